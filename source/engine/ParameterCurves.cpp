@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/ParameterCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoral
+{
+namespace
+{
+/** Nearest integer of 'scale' x v clamped to 0..1, halves away from zero; below 1 gives 0. */
+int knobIndex (double v, int scale) noexcept
+{
+    if (! std::isfinite (v))
+        v = 0.0;
+    v = std::clamp (v, 0.0, 1.0);
+    const auto i = static_cast<int> (std::lround (scale * v));
+    return i < 1 ? 0 : std::min (i, scale);
+}
+} // namespace
+
+double speedCurve (double knob, const FeelSettings& feel) noexcept
+{
+    const double t = knob < 0.0 ? -1.0 : 2.0 * std::min (1.0, knob) - 1.0;
+    const double mix = std::clamp (feel.zeroLinearMix, 0.0, 1.0);
+    const double power = std::max (feel.zeroCurvePower, 1.0);
+    const double a = std::abs (t);
+    const double rate = (a * mix + std::pow (a, power) * (1.0 - mix)) * (t < 0.0 ? -feel.maxReverse : feel.maxForward);
+    return std::isfinite (rate) ? rate : 0.0;
+}
+
+double retrigCurveHz (double knob, const FeelSettings& feel) noexcept
+{
+    const double x = knob < 0.0 ? 0.0 : std::min (1.0, knob);
+    const double off = feel.retrigOff < 0.0 ? 0.0 : std::min (0.5, feel.retrigOff);
+    if (off > x)
+        return 0.0;
+
+    const double l = std::clamp ((x - off) / (1.0 - off), 0.0, 1.0);
+    const double p = std::pow (l, std::max (feel.retrigShape, 0.05));
+    const double lo = std::max (feel.retrigMinHz, 0.01);
+    const double hi = std::max (feel.retrigMaxHz, lo);
+    const double hz = lo * std::pow (hi / lo, p);
+    return hz > 0.0 ? hz : 0.0;
+}
+
+int divisionIndex (double knob) noexcept { return knobIndex (knob, 12); }
+
+int sliceCountIndex (double knob) noexcept { return knobIndex (knob, 10); }
+
+float defaultSpeedKnob() noexcept
+{
+    const FeelSettings builtIn;
+    double lo = 0.0, hi = 1.0;
+    for (int step = 0; step < 60; ++step)
+    {
+        const double mid = (lo + hi) / 2.0;
+        if (speedCurve (mid, builtIn) < 1.0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return static_cast<float> ((lo + hi) / 2.0);
+}
+
+} // namespace zoral

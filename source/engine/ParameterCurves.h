@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/FeelSettings.h"
+
+namespace zoral
+{
+
+/** [any] Speed knob position (0 full reverse, 0.5 standstill, 1 full forward) to a signed rate,
+    shaped by maxReverse, maxForward, zeroLinearMix and zeroCurvePower. A rate that is not finite
+    is 0. */
+double speedCurve (double knob, const FeelSettings& feel) noexcept;
+
+/** [any] Retrigger knob position (HZ mode) to a rate in Hz, shaped by retrigOff, retrigMinHz,
+    retrigMaxHz and retrigShape. Returns 0 when the retrigger is off (knob below the threshold, or
+    a result that is not above 0). A knob exactly at the threshold gives the minimum rate. */
+double retrigCurveHz (double knob, const FeelSettings& feel) noexcept;
+
+/** [any] SYNC division index 0..12 of a retrigger knob value (0 = OFF). Not finite counts as 0. */
+int divisionIndex (double knob) noexcept;
+
+/** [any] Index 0..10 into chop::kSliceCounts of a CHOP SLICES knob value. Not finite counts as 0. */
+int sliceCountIndex (double knob) noexcept;
+
+/** [any] The knob position where the speed curve of the built-in feel gives exactly +1.0x:
+    the default of the speed parameter (60 bisection steps, rounded to float). */
+float defaultSpeedKnob() noexcept;
+
+} // namespace zoral
