@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace zoral
 {
@@ -14,20 +14,25 @@ std::string formatDecimals (double x, int decimals)
     if (std::isinf (x))
         return x < 0 ? "-inf" : "inf";
 
-    const bool negative = std::signbit (x) && x != 0.0;
-    const int d = decimals < 0 ? 0 : (decimals > 15 ? 15 : decimals);
-    const double scaled = std::floor (std::fabs (x) * std::pow (10.0, d) + 0.5);
-
-    char digits[400];
-    std::snprintf (digits, sizeof (digits), "%.0f", scaled);
-    std::string text (digits);
-
-    if (d > 0)
+    char buffer[400];
+    if (decimals <= 0)
     {
-        if (static_cast<int> (text.size()) <= d)
-            text.insert (0, static_cast<size_t> (d + 1) - text.size(), '0');
-        text.insert (text.size() - static_cast<size_t> (d), ".");
+        // What an output stream with its default precision of six writes (printf's %g).
+        const auto [end, ec] = std::to_chars (buffer, buffer + sizeof (buffer), x, std::chars_format::general, 6);
+        return std::string (buffer, ec == std::errc() ? end : buffer);
     }
+
+    const bool negative = x < 0.0;
+    const int d = decimals > 15 ? 15 : decimals;
+    // std::round rather than floor (v + 0.5): the addition itself can round 0.49999999999999994 up.
+    const double scaled = std::round (std::fabs (x) * std::pow (10.0, d));
+
+    const auto [end, ec] = std::to_chars (buffer, buffer + sizeof (buffer), scaled, std::chars_format::fixed, 0);
+    std::string text (buffer, ec == std::errc() ? end : buffer);
+
+    if (static_cast<int> (text.size()) <= d)
+        text.insert (0, static_cast<size_t> (d + 1) - text.size(), '0');
+    text.insert (text.size() - static_cast<size_t> (d), ".");
     return negative ? "-" + text : text;
 }
 

@@ -1,39 +1,287 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/FeelSettings.h"
+#include "engine/SampleData.h"
+#include "engine/Slicing.h"
+#include "engine/concurrency/AtomicFeel.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zoral
 {
 
-class ZoralAudioProcessor : public juce::AudioProcessor,
-                            public juce::ChangeBroadcaster,
-                            private juce::Timer
+/** The plug-in processor: parameters, feel, samples, the playback engine, takes and the state the
+    editor polls.
+
+    Threads: [message] construction, destruction, the 500 ms timer, the editor and every posted
+    completion; [audio] processBlock (prepareToPlay and releaseResources while audio is stopped);
+    the one-thread pool "Pool" runs load and stretch jobs; "TAVO take writer" writes takes to disk.
+    The editor reads and writes the public members directly, as each member's comment says; the
+    only lock it shares with the audio thread is writerLock, which the audio thread only try-locks.
+
+    Members are declared in an order that matters: they are destroyed in reverse, so the weak
+    reference master goes first and the parameter tree last. */
+class ZoralAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster, private juce::Timer
 {
 public:
+    /** [message] Builds the parameter tree, the threads and the feel (defaults, then feel.txt). */
     ZoralAudioProcessor();
+    /** [message] Stops a take, the timer and the pool's jobs (waiting at most 4 s), then members. */
     ~ZoralAudioProcessor() override;
 
-    const juce::String getName() const override { return "Morvenza TAVO"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    //==============================================================================================
+    // juce::AudioProcessor, in the base class's order
+    const juce::String getName() const override;
+    /** [audio, while stopped] Resets the engine for a new sample rate. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    /** [audio] Renders one block; allocates nothing, waits on no lock of its own, frees no sample. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    /** [any] Writes the plug-in state block. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** [any] Restores from a state block; a block that is not ours changes nothing. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    /** [message] Mono or stereo main output, whatever the inputs; no output bus is refused. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================================
+    // Parameters and feel
+
+    /** [message] The sixteen parameters in host order. The speed, retrigger and sample-tempo texts
+        keep 'processor' and read its live feel, retrigModeParam and effectiveSampleBpm. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout (ZoralAudioProcessor* processor);
+
+    /** [message] The only whole-set writer of feel: stores a sanitised copy, then bumps feelVersion. */
+    void setFeel (const FeelSettings& settings);
+    /** [any] The calibration folder: <application data>/Application Support/Morvenza ZORAL DEV. */
+    static juce::File calibrationDir();
+    /** [message] Writes the live feel to feel.txt in calibrationDir (CR LF); failures are ignored. */
+    void saveFeelToDisk() const;
+    /** [message] Applies the keys found in feel.txt, if any, through setFeel. Returns whether it
+        applied anything; a missing, unreadable or keyless file leaves feel as it was. */
+    bool loadFeelFromDisk();
+
+    //==============================================================================================
+    // Samples, tempo sync, takes, export and state restore (each in its own source file)
+
+    /** [message] Decodes and analyses 'file' on the pool; the result comes back to deliverSample
+        or as a failed load. Returns at once. (ProcessorSamples.cpp) */
+    void loadSampleFile (const juce::File& file);
+    /** [message] Hands a finished sample to the audio thread. Never given an empty pointer.
+        (ProcessorSamples.cpp) */
+    void deliverSample (std::shared_ptr<SampleData> sample);
+    /** [message] Frees the samples the audio thread has given back. (ProcessorSamples.cpp) */
+    void serviceRetired();
+    /** [message] Re-checks BPM SYNC and queues a stretch when the ratio changed.
+        (ProcessorStretch.cpp) */
+    void updateTempoSync();
+    /** [message] Starts a new take (stopping any running one). (ProcessorTakes.cpp) */
+    void startTake();
+    /** [message] Ends the current take; harmless when none runs. (ProcessorTakes.cpp) */
+    void stopTake();
+    /** [message] The file to drag out for the current selection. (ProcessorExport.cpp) */
+    juce::File exportSelection();
+    /** [any] Loads 'path' as the sample on the message thread, or records it as missing.
+        (ProcessorState.cpp) */
+    void requestLoadFromPath (const juce::String& path);
+    /** [message] Turns pendingFreeSlicesText into hand-placed slices once a usable sample is
+        active. (ProcessorState.cpp) */
+    void applyPendingFreeSlices();
+
+    //==============================================================================================
+    // Feel settings and calibration diagnostics
+
+    /** Master copy of the feel; message writes (setFeel, calibration rows), audio and editor read. */
+    AtomicFeel feel{};
+    /** Change counter of feel; message adds 1 after each change, audio reads. */
+    std::atomic<int> feelVersion{1};
+    /** [audio] Last feelVersion copied into the voices. */
+    int appliedFeelVersion = 0;
+    /** Diagnostics the audio thread publishes each block for the calibration panel. */
+    std::atomic<float> diagEffectiveCrossfadeMs{0.0f};
+    std::atomic<float> diagHoldMix{0.0f};
+    std::atomic<int> diagBlockSize{0};
+    std::atomic<float> diagSampleRate{0.0f};
+    std::atomic<int> diagRetrigCount{0};
+
+    //==============================================================================================
+    // Parameters
+
+    /** The sixteen parameters and the saved state tree (tree type "ZORAL", no undo manager). */
+    juce::AudioProcessorValueTreeState apvts;
+    /** Raw (denormalised) parameter values, fetched once at construction; read on every thread. */
+    std::atomic<float>* speedParam = nullptr;
+    std::atomic<float>* retrigParam = nullptr;
+    std::atomic<float>* retrigPointParam = nullptr;
+    std::atomic<float>* retrigModeParam = nullptr;
+    std::atomic<float>* bpmParam = nullptr;
+    std::atomic<float>* speedModeParam = nullptr;
+    std::atomic<float>* volumeParam = nullptr;
+    std::atomic<float>* playModeParam = nullptr;
+    std::atomic<float>* chopVoicesParam = nullptr;
+    std::atomic<float>* chopSlicesParam = nullptr;
+    std::atomic<float>* chopSensParam = nullptr;
+    std::atomic<float>* chopSliceModeParam = nullptr;
+    std::atomic<float>* bpmSyncParam = nullptr;
+    std::atomic<float>* sampleBpmParam = nullptr;
+    std::atomic<float>* selStartParam = nullptr;
+    std::atomic<float>* selEndParam = nullptr;
+
+    //==============================================================================================
+    // Engine
+
+    /** [audio, prepareToPlay] Output gain reached at the end of the previous block. */
+    float lastGain = 1.0f;
+    // The SCRATCH voice `zoral::ZoralVoice mainVoice` and the slice voices `zoral::ChopEngine
+    // chopEngine` are declared here, in that order, right after lastGain.
+
+    //==============================================================================================
+    // Hand-placed slices: a sequence-counter mailbox from the message thread to the audio thread
+
+    /** Mailbox bounds in frames; message writes between the two counter increments, audio reads.
+        Relaxed accesses: freeSliceSeq orders them. */
+    std::atomic<int> freeSliceBounds[chop::SliceSet::maxSlices + 1]{};
+    /** Mailbox slice count 0..64; message writes, audio reads (relaxed, ordered as above). */
+    std::atomic<int> freeSliceCount{0};
+    /** Mailbox sequence counter, odd while the message thread writes the mailbox. */
+    std::atomic<uint32_t> freeSliceSeq{0};
+    /** [audio] Last sequence value copied into the chop engine. */
+    uint32_t appliedFreeSliceSeq = 0;
+    /** [message] The hand-placed slices as last published (state and waveform strip). */
+    chop::SliceSet freeSlices;
+    /** [message] A restored chopFreeSlices text waiting for a sample. */
+    juce::String pendingFreeSlicesText;
+
+    //==============================================================================================
+    // Take recording
+
+    /** Writes take audio to disk; started by the first startTake. */
+    juce::TimeSliceThread takeWriterThread{"TAVO take writer"};
+    /** [message] Owner of the current take's writer. */
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> takeWriter;
+    /** Guards activeWriter: the message thread locks it, the audio thread only try-locks it. */
+    juce::CriticalSection writerLock;
+    /** The writer the audio thread feeds; null when not recording. */
+    juce::AudioFormatWriter::ThreadedWriter* activeWriter = nullptr;
+    /** A take is being recorded; message writes, audio and message read. */
+    std::atomic<bool> recording{false};
+    /** Length of the current take in seconds; audio adds, message resets and reads. */
+    std::atomic<double> takeSeconds{0.0};
+    /** [message] File of the current or last take. */
+    juce::File takeFile;
+    /** [message] A finished take is being loaded (the REC button shows "..."). */
+    bool takeLoadPending = false;
+
+    //==============================================================================================
+    // Audio-thread engine state
+
+    /** [audio, prepareToPlay] playMode of the previous block was CHOP. */
+    bool lastPlayModeChop = false;
+    /** Slice to audition in CHOP mode, -1 for none; message writes, audio reads. */
+    std::atomic<int> previewSlice{-1};
+    /** [audio, prepareToPlay] Slice being auditioned, -1 for none. */
+    int lastPreviewSlice = -1;
+    /** Host sample rate; prepareToPlay writes, audio and message (startTake) read. */
+    double currentSampleRate = 48000.0;
+
+    //==============================================================================================
+    // Samples
+
+    /** Sample waiting for the audio thread; message exchanges it in, audio exchanges it out. */
+    std::atomic<SampleData*> pendingSample{nullptr};
+    /** [audio, prepareToPlay] Sample the voices play. */
+    SampleData* audioSample = nullptr;
+    /** Ring of samples replaced on the audio thread; audio writes, message reads. */
+    std::atomic<SampleData*> retiredSamples[16]{};
+    /** Write index of the ring; audio writes, message reads. */
+    std::atomic<int> retiredWrite{0};
+    /** Read index of the ring; message writes, audio reads. */
+    std::atomic<int> retiredRead{0};
+    /** [message] Owners of every sample the audio thread may still hold. */
+    std::vector<std::shared_ptr<SampleData>> keepAlive;
+    /** [message] The loaded (possibly stretched) sample. */
+    std::shared_ptr<SampleData> activeSample;
+    /** [message] The unstretched sample that BPM SYNC stretches from. */
+    std::shared_ptr<SampleData> sourceSample;
+    /** [message] Ratio of the last stretch request. */
+    double lastStretchRatio = 1.0;
+    /** [message] A stretch job is queued or running. */
+    std::atomic<bool> stretchJobRunning{false};
+    /** [message] Generation counter of stretch requests. */
+    int stretchGeneration = 0;
+    /** [message] Path of a sample whose load failed. */
+    juce::String missingSamplePath;
+    /** [message] Last load error text. */
+    juce::String statusMessage;
+    /** Decode-and-analyse and stretch jobs, one at a time on one thread named "Pool". */
+    juce::ThreadPool pool{1, 0, juce::Thread::Priority::normal};
+
+    //==============================================================================================
+    // Transport
+
+    /** The internal beat clock is requested; message (PLAY) and audio write, audio reads. */
+    std::atomic<bool> internalPlayRequested{false};
+    /** The user paused the voice while the host plays; message (PLAY) and audio write. */
+    std::atomic<bool> userPausedHost{false};
+    /** [audio, prepareToPlay] Play gate of the previous block. */
+    bool lastPlayGate = false;
+    /** [audio, prepareToPlay] Beat position of the internal clock. */
+    double internalBeat = 0.0;
+
+    //==============================================================================================
+    // UI snapshot: stored by the audio thread once per block unless noted, read by the editor
+
+    std::atomic<float> playheadPosition{0.0f};
+    std::atomic<float> engineRate{0.0f};
+    std::atomic<float> retrigHz{0.0f};
+    std::atomic<float> retrigPeriodSeconds{0.0f};
+    std::atomic<float> tempoInUse{120.0f};
+    std::atomic<bool> hostTempoValid{false};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<bool> transportPlaying{false};
+    std::atomic<bool> retrigOnGrid{false};
+    std::atomic<bool> mainVoiceAudible{false};
+    std::atomic<float> outputPeakLeft{0.0f};
+    std::atomic<float> outputPeakRight{0.0f};
+    std::atomic<bool> chopModeActive{false};
+    std::atomic<int> chopSliceCount{0};
+    std::atomic<uint64_t> soundingSliceMask{0};
+    std::atomic<float> chopPlayheadPosition{-1.0f};
+    std::atomic<int> chopVoicesSounding{0};
+    /** Written on the message thread by updateTempoSync: the sample tempo BPM SYNC works from. */
+    std::atomic<float> effectiveSampleBpm{0.0f};
+    /** Written on the message thread by updateTempoSync: the stretch ratio requested. */
+    std::atomic<float> syncRatio{1.0f};
+    /** Written on the message thread by updateTempoSync and the stretch completion. */
+    std::atomic<bool> stretchBusy{false};
 
 private:
-    void timerCallback() override {}
+    /** [message] Every 500 ms: serviceRetired, then updateTempoSync. */
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (ZoralAudioProcessor)
+
+    // Last member, so it is cleared first: weak references held by pool jobs and posted callbacks
+    // yield null from the start of destruction on.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZoralAudioProcessor)
 };
 
 } // namespace zoral
