@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/PluginProcessor.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace
+{
+using zoral::FeelSettings;
+using zoral::ZoralAudioProcessor;
+
+// The feel file of the built-in feel, byte for byte.
+const std::string kDefaultFileBytes = "ZORAL CALIBRATION v1\r\n"
+                                      "playback: maxReverse=2.000 maxForward=2.000 zeroLinearMix=0.300 "
+                                      "zeroCurvePower=3.000 rateSmoothMs=1.000 stretchHopMs=25.000\r\n"
+                                      "zero: zeroMode=0.000 holdWindowMs=60.000 holdThreshold=0.040\r\n"
+                                      "mouse: dragPixels=320.000 shiftFine=0.080\r\n"
+                                      "retrigger: retrigOff=0.030 retrigMinHz=0.500 retrigMaxHz=100.000 "
+                                      "retrigShape=1.000 crossfadeMs=2.000\r\n";
+
+/** Every test starts and ends without a calibration folder. */
+class ProcessorFeelTest : public testing::Test
+{
+protected:
+    void SetUp() override { removeCalibrationFolder(); }
+    void TearDown() override { removeCalibrationFolder(); }
+
+    static void removeCalibrationFolder()
+    {
+        const auto dir = ZoralAudioProcessor::calibrationDir();
+        if (dir.isDirectory())
+            dir.deleteRecursively();
+        else
+            dir.deleteFile();
+    }
+
+    static juce::File feelFile() { return ZoralAudioProcessor::calibrationDir().getChildFile ("feel.txt"); }
+
+    static void writeFeelFile (const std::string& bytes)
+    {
+        ASSERT_TRUE (ZoralAudioProcessor::calibrationDir().createDirectory());
+        std::ofstream (feelFile().getFullPathName().toStdString(), std::ios::binary) << bytes;
+    }
+
+    static std::string readFeelFile()
+    {
+        std::ifstream in (feelFile().getFullPathName().toStdString(), std::ios::binary);
+        return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
+    }
+
+    static FeelSettings liveFeel (const ZoralAudioProcessor& p) { return zoral::loadFeel (p.feel); }
+
+    static void expectFeel (const FeelSettings& actual, const FeelSettings& expected)
+    {
+        for (int i = 0; i < FeelSettings::numValues; ++i)
+            EXPECT_DOUBLE_EQ (actual.get (i), expected.get (i)) << FeelSettings::info (i).key;
+    }
+};
+
+TEST_F (ProcessorFeelTest, CalibrationFolderLivesUnderTheUsersApplicationData)
+{
+    const auto expected =
+        juce::File (zoral::test::testHome()).getChildFile (".config/Application Support/Morvenza ZORAL DEV");
+    EXPECT_EQ (ZoralAudioProcessor::calibrationDir(), expected);
+}
+
+TEST_F (ProcessorFeelTest, FreshProcessorWithoutAFileHoldsTheDefaults)
+{
+    ZoralAudioProcessor p;
+    EXPECT_EQ (p.feelVersion.load(), 2);
+    EXPECT_EQ (p.appliedFeelVersion, 0);
+    expectFeel (liveFeel (p), FeelSettings{});
+    EXPECT_FALSE (feelFile().exists()) << "reading the feel must not write it";
+}
+
+TEST_F (ProcessorFeelTest, FileValuesAreAppliedOnceAtConstruction)
+{
+    writeFeelFile ("ZORAL CALIBRATION v1\r\nplayback: maxForward=9 rateSmoothMs=4.5\r\n"
+                   "zero: zeroMode=0.7\r\nretrigger: retrigOff=-1\r\n");
+    ZoralAudioProcessor p;
+    EXPECT_EQ (p.feelVersion.load(), 3);
+
+    FeelSettings expected;
+    expected.maxForward = 4.0; // clamped
+    expected.rateSmoothMs = 4.5;
+    expected.zeroMode = 0.7;
+    expected.retrigOff = 0.0; // clamped
+    expectFeel (liveFeel (p), expected);
+}
+
+TEST_F (ProcessorFeelTest, FilesThatGiveNoKeyLeaveTheDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"header only", "ZORAL CALIBRATION v1\r\n"},
+        {"empty", ""},
+        {"keys without a space before them", "maxReverse=3\r\nmaxForward=3\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFeelFile (c.bytes);
+        ZoralAudioProcessor p;
+        EXPECT_EQ (p.feelVersion.load(), 2);
+        expectFeel (liveFeel (p), FeelSettings{});
+        EXPECT_FALSE (p.loadFeelFromDisk());
+        EXPECT_EQ (p.feelVersion.load(), 2);
+    }
+}
+
+TEST_F (ProcessorFeelTest, AFolderInPlaceOfTheFileLeavesTheDefaults)
+{
+    ASSERT_TRUE (feelFile().createDirectory());
+    ZoralAudioProcessor p;
+    EXPECT_EQ (p.feelVersion.load(), 2);
+    EXPECT_FALSE (p.loadFeelFromDisk());
+}
+
+TEST_F (ProcessorFeelTest, SavedFileHasCrLfLineEndsAndNoByteOrderMark)
+{
+    ZoralAudioProcessor p;
+    p.saveFeelToDisk();
+    EXPECT_EQ (readFeelFile(), kDefaultFileBytes);
+}
+
+TEST_F (ProcessorFeelTest, SaveThenLoadRoundTripsToThreeDecimals)
+{
+    FeelSettings saved;
+    for (int i = 0; i < FeelSettings::numValues; ++i)
+    {
+        const auto& row = FeelSettings::info (i);
+        saved.set (i, row.minValue + (row.maxValue - row.minValue) * (i + 2) / 19.0);
+    }
+    {
+        ZoralAudioProcessor writer;
+        writer.setFeel (saved);
+        writer.saveFeelToDisk();
+    }
+
+    ZoralAudioProcessor reader;
+    EXPECT_EQ (reader.feelVersion.load(), 3);
+    FeelSettings expected;
+    for (int i = 0; i < FeelSettings::numValues; ++i)
+        expected.set (i, std::round (saved.get (i) * 1000.0) / 1000.0);
+    expectFeel (liveFeel (reader), expected);
+}
+
+TEST_F (ProcessorFeelTest, SaveReplacesALongerOldFileWhole)
+{
+    writeFeelFile (std::string (5000, ' ') + " maxReverse=3\r\n");
+    ZoralAudioProcessor p;
+    p.setFeel (FeelSettings{});
+    p.saveFeelToDisk();
+    EXPECT_EQ (readFeelFile(), kDefaultFileBytes);
+}
+
+TEST_F (ProcessorFeelTest, SaveWhereNoFolderCanBeMadeChangesNothing)
+{
+    // A plain file where the calibration folder should be.
+    const auto dir = ZoralAudioProcessor::calibrationDir();
+    ASSERT_TRUE (dir.getParentDirectory().createDirectory());
+    ASSERT_TRUE (dir.replaceWithText ("in the way"));
+
+    ZoralAudioProcessor p;
+    FeelSettings f;
+    f.maxForward = 3.0;
+    p.setFeel (f);
+    p.saveFeelToDisk();
+    EXPECT_EQ (dir.loadFileAsString(), "in the way");
+    EXPECT_EQ (liveFeel (p).maxForward, 3.0);
+}
+
+TEST_F (ProcessorFeelTest, SetFeelSanitisesAndCountsEachChange)
+{
+    ZoralAudioProcessor p;
+    FeelSettings nan, plus, expectedMax;
+    for (int i = 0; i < FeelSettings::numValues; ++i)
+    {
+        nan.set (i, std::numeric_limits<double>::quiet_NaN());
+        plus.set (i, std::numeric_limits<double>::infinity());
+        expectedMax.set (i, FeelSettings::info (i).maxValue);
+    }
+
+    p.setFeel (plus);
+    EXPECT_EQ (p.feelVersion.load(), 3);
+    expectFeel (liveFeel (p), expectedMax);
+
+    p.setFeel (nan);
+    EXPECT_EQ (p.feelVersion.load(), 4);
+    expectFeel (liveFeel (p), FeelSettings{});
+}
+} // namespace
