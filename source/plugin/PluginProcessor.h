@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/EngineConfig.h"
 #include "engine/FeelSettings.h"
 #include "engine/SampleData.h"
 #include "engine/Slicing.h"
@@ -210,7 +211,7 @@ public:
     /** [audio, prepareToPlay] Sample the voices play. */
     SampleData* audioSample = nullptr;
     /** Ring of samples replaced on the audio thread; audio writes, message reads. */
-    std::atomic<SampleData*> retiredSamples[16]{};
+    std::atomic<SampleData*> retiredSamples[config::retireRingSlots]{};
     /** Write index of the ring; audio writes, message reads. */
     std::atomic<int> retiredWrite{0};
     /** Read index of the ring; message writes, audio reads. */
