@@ -17,6 +17,24 @@ inline constexpr int retireRingSlots = 16;
 inline constexpr int minSampleFrames = 2;
 inline constexpr int maxSampleFrames = 30000000;
 
+/** Gate envelope of a voice: attack and full release time, ms. */
+inline constexpr double envelopeAttackMs = 1.0;
+inline constexpr double envelopeReleaseMs = 15.0;
+/** Ramps of a voice's hold mix, grain gain and pitch-lock mix, ms. */
+inline constexpr double mixRampMs = 10.0;
+/** Corner frequency of a voice's one-pole DC blocker, Hz. */
+inline constexpr double dcBlockerHz = 15.0;
+/** DC blocker outputs below this magnitude are flushed to 0, so decaying tails never go denormal. */
+inline constexpr float dcFlushLevel = 1e-20f;
+/** A released chop voice counts as idle once its DC blocker output is below this magnitude. */
+inline constexpr float idleLevel = 1e-6f;
+/** Crossfade of the micro-hold loop as a share of the hold window. */
+inline constexpr double holdFadeShare = 0.35;
+/** Rate magnitude below which the pitch-lock grains keep their previous direction. */
+inline constexpr double grainDirectionDeadband = 1e-6;
+/** Closest two transient cuts may be, ms of the sample's own rate. */
+inline constexpr double minSliceGapMs = 45.0;
+
 static_assert (retireRingSlots >= 2, "a ring needs one free slot to tell full from empty");
 static_assert (chopVoices <= 64, "the sounding-slice mask and voice scans assume at most 64 voices");
 } // namespace zoral::config

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Control side of the voice: preparation, knobs, notes, selection and the retrigger clock's
+// settings. The per-frame signal path is in ZoralVoiceRender.cpp.
+#include "engine/ZoralVoice.h"
+
+#include "engine/EngineConfig.h"
+#include "engine/ParameterCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoral
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+/** Per-frame step of a linear ramp lasting 'ms' at 'sampleRate' (computed in double). */
+float rampStep (double ms, double sampleRate) noexcept
+{
+    return static_cast<float> (1.0 / std::max (1.0, ms * 0.001 * sampleRate));
+}
+} // namespace
+
+void ZoralVoice::prepare (double sampleRate) noexcept
+{
+    hostSampleRate = sampleRate;
+    recordPlayer.prepare (sampleRate);
+    recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
+
+    holdPlayer.prepare (sampleRate);
+    holdPlayer.setTargetRate (1.0);
+    holdPlayer.setCurrentRate (1.0);
+    grainPlayer.setSmoothing (0.0);
+    grainPlayer.prepare (sampleRate);
+    grainPlayer.setTargetRate (1.0);
+    grainPlayer.setCurrentRate (1.0);
+
+    retrigCounter = 0.0;
+    retrigSynced = false;
+    if (retrigEnabled)
+        retrigFadePeriod = retrigPeriod;
+
+    grainCounter = 0.0;
+    grainGain = 0.0f;
+    grainRestart = true;
+    pitchLockMix = pitchLock ? 1.0f : 0.0f;
+
+    attackStep = rampStep (config::envelopeAttackMs, sampleRate);
+    releaseStep = rampStep (config::envelopeReleaseMs, sampleRate);
+    mixStep = rampStep (config::mixRampMs, sampleRate);
+
+    dcCoeff = static_cast<float> (1.0 - 2.0 * pi * config::dcBlockerHz / sampleRate);
+    dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+
+    env = gate = 0.0f;
+    heldNotes = 0;
+    holdMix = holdTarget = 0.0f;
+    holdPhase = 0.0;
+
+    setFeel (voiceFeel);
+}
+
+void ZoralVoice::setSample (const SampleData* sample) noexcept
+{
+    recordPlayer.setSample (sample);
+    recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
+    if (recordPlayer.isReadable() && (selectionStart > 0.0 || selectionEnd < 1.0))
+    {
+        const double last = sample->numFrames - 1;
+        recordPlayer.setRegion (selectionStart * last, selectionEnd * last);
+    }
+
+    for (auto* player : {&holdPlayer, &grainPlayer})
+    {
+        player->setSample (sample);
+        player->setTargetRate (1.0);
+        player->setCurrentRate (1.0);
+    }
+
+    grainRestart = true;
+    env = gate = 0.0f;
+    heldNotes = 0;
+    holdMix = holdTarget = 0.0f;
+    retrigCounter = 0.0;
+    dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+}
+
+void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
+{
+    voiceFeel = feel;
+    voiceFeel.sanitise();
+
+    recordPlayer.setSmoothing (voiceFeel.rateSmoothMs);
+    recordPlayer.setFade (voiceFeel.crossfadeMs);
+    holdWindow = std::max (1.0, voiceFeel.holdWindowMs * 0.001 * hostSampleRate);
+    holdPlayer.setSmoothing (0.0);
+    grainPeriod = std::max (1.0, voiceFeel.stretchHopMs * 0.001 * hostSampleRate);
+    recordPlayer.setTargetRate (speedCurve (speedKnob, voiceFeel));
+
+    if (retrigFromKnob)
+        setRetrigRate (retrigCurveHz (retrigKnob, voiceFeel));
+}
+
+void ZoralVoice::setSpeedKnob (double v) noexcept
+{
+    speedKnob = v;
+    recordPlayer.setTargetRate (speedCurve (v, voiceFeel));
+}
+
+void ZoralVoice::setPitchLock (bool on) noexcept
+{
+    if (on == pitchLock)
+        return;
+    pitchLock = on;
+    if (on)
+        grainRestart = true;
+}
+
+void ZoralVoice::setRetrigKnob (double v) noexcept
+{
+    retrigKnob = v;
+    retrigFromKnob = true;
+    setRetrigRate (retrigCurveHz (v, voiceFeel));
+}
+
+void ZoralVoice::setRetrigRate (double hz) noexcept
+{
+    retrigEnabled = std::isfinite (hz) && hz > 0.0;
+    retrigHz = retrigEnabled ? hz : 0.0;
+    if (retrigEnabled)
+    {
+        retrigPeriod = std::max (1.0, hostSampleRate / hz);
+        if (!retrigSynced)
+            retrigFadePeriod = retrigPeriod;
+        // A shorter period must not leave the counter beyond it, or the clock would skip a beat.
+        if (retrigCounter > retrigPeriod)
+            retrigCounter = retrigPeriod;
+    }
+    else
+    {
+        retrigSynced = false;
+        retrigFadePeriod = 0.0;
+        retrigCounter = 0.0;
+    }
+}
+
+void ZoralVoice::syncRetrig (double division, double beatIncrement, double blockStartBeat) noexcept
+{
+    const bool sameGrid = retrigSynced && std::abs (divisionBeats - division) <= 1e-12;
+    const bool reanchor = !sameGrid || std::abs (blockStartBeat - beatPosition) > 0.5 * division;
+
+    retrigSynced = true;
+    divisionBeats = division;
+    beatsPerSample = beatIncrement;
+    retrigFadePeriod = std::max (1.0, division / beatIncrement);
+    beatPosition = blockStartBeat - beatIncrement;
+
+    // Anchoring to the division just before the block means a block that starts exactly on a
+    // grid line fires on its first frame, while one that lands mid-division waits for the next.
+    if (reanchor)
+        gridIndex = static_cast<std::int64_t> (std::floor ((blockStartBeat - beatIncrement) / division + 1e-9));
+}
+
+void ZoralVoice::disableRetrig() noexcept
+{
+    retrigFromKnob = false;
+    retrigEnabled = false;
+    retrigSynced = false;
+    retrigHz = 0.0;
+    retrigFadePeriod = 0.0;
+    retrigCounter = 0.0;
+}
+
+void ZoralVoice::setSelection (double start, double end) noexcept
+{
+    selectionStart = start;
+    selectionEnd = end;
+    if (!recordPlayer.isReadable())
+        return;
+
+    const double last = recordPlayer.getSample()->numFrames - 1;
+    for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
+    {
+        if (start > 0.0 || end < 1.0)
+            player->setRegion (start * last, end * last);
+        else
+            player->clearRegion();
+    }
+}
+
+void ZoralVoice::noteOn() noexcept
+{
+    heldNotes += 1;
+    gate = 1.0f;
+    if (recordPlayer.getSample() == nullptr)
+        return;
+
+    if (recordPlayer.isReadable())
+        recordPlayer.restartAt (restartPoint(), recordPlayer.getFadeSamples());
+
+    // The free clock counts a whole period from the note.
+    retrigCounter = 0.0;
+    recenterHold();
+    grainRestart = true;
+}
+
+void ZoralVoice::releaseNote() noexcept
+{
+    if (heldNotes > 0)
+        heldNotes -= 1;
+    if (heldNotes == 0)
+        gate = 0.0f;
+}
+
+void ZoralVoice::playSlice (int firstFrame, int lastFrame) noexcept
+{
+    if (!recordPlayer.isReadable())
+        return;
+
+    // Hand-placed cuts may come from a longer sample: keep the slice inside this one.
+    const int last = recordPlayer.getSample()->numFrames - 1;
+    const int start = firstFrame < 0 ? 0 : std::min (last, firstFrame);
+    const int minEnd = std::min (start + 1, last);
+    sliceStart = start;
+    sliceEnd = lastFrame < minEnd ? minEnd : std::min (last, lastFrame);
+
+    stopAtSliceEnd = true;
+    heldNotes = 1;
+    gate = 1.0f;
+
+    recordPlayer.restartAt (recordPlayer.getTargetRate() < 0.0 ? sliceEnd : sliceStart, recordPlayer.getFadeSamples());
+    recenterHold();
+    grainRestart = true;
+}
+
+double ZoralVoice::getPlayhead() const noexcept
+{
+    const auto* sample = recordPlayer.getSample();
+    if (sample == nullptr || sample->numFrames < 2)
+        return 0.0;
+    return recordPlayer.getPosition() / (sample->numFrames - 1);
+}
+
+bool ZoralVoice::isIdle() const noexcept
+{
+    return !recordPlayer.getHead (0).active && !recordPlayer.getHead (1).active && env <= 0.0f && gate <= 0.0f &&
+           std::abs (dcOut[0]) < config::idleLevel && std::abs (dcOut[1]) < config::idleLevel;
+}
+
+double ZoralVoice::getEffectiveRetrigFade() const noexcept
+{
+    const double fade = recordPlayer.getFadeMs() * 0.001 * hostSampleRate;
+    return retrigEnabled ? std::max (1.0, std::min (0.5 * retrigFadePeriod, fade)) : fade;
+}
+
+double ZoralVoice::restartPoint() const noexcept
+{
+    const int numFrames = recordPlayer.getSample()->numFrames;
+    const double last = numFrames - 1;
+    const double p = (numFrames >= 2 ? numFrames - 1 : 0) * retrigPoint;
+    const double lo = selectionStart * last;
+    const double hi = selectionEnd * last;
+    return p < lo ? lo : std::min (p, hi);
+}
+
+double ZoralVoice::sampleToHostRatio() const noexcept
+{
+    const auto* sample = recordPlayer.getSample();
+    return sample != nullptr ? sample->sampleRate / hostSampleRate : 1.0;
+}
+
+} // namespace zoral

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tiny synthetic samples and feel settings whose effect on the output can be worked out by hand.
+#pragma once
+
+#include "engine/FeelSettings.h"
+#include "engine/SampleData.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zoral::test
+{
+
+/** A sample holding the given channels (all of one length) at 'sampleRate'. */
+inline std::shared_ptr<SampleData> makeSample (std::vector<std::vector<float>> channels, double sampleRate = 48000.0)
+{
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = sampleRate;
+    sample->numChannels = static_cast<int> (channels.size());
+    sample->numFrames = channels.empty() ? 0 : static_cast<int> (channels[0].size());
+    sample->channels = std::move (channels);
+    return sample;
+}
+
+/** x[n] = start + n * step. */
+inline std::vector<float> ramp (int frames, float start = 0.0f, float step = 1.0f)
+{
+    std::vector<float> x (static_cast<size_t> (frames));
+    for (int n = 0; n < frames; ++n)
+        x[static_cast<size_t> (n)] = start + static_cast<float> (n) * step;
+    return x;
+}
+
+inline std::vector<float> constant (int frames, float value)
+{
+    return std::vector<float> (static_cast<size_t> (frames), value);
+}
+
+inline std::vector<float> sine (int frames, double hz, double sampleRate, float amplitude = 1.0f)
+{
+    std::vector<float> x (static_cast<size_t> (frames));
+    for (int n = 0; n < frames; ++n)
+        x[static_cast<size_t> (n)] =
+            amplitude * static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * hz * n / sampleRate));
+    return x;
+}
+
+/** Feel in which the speed knob is a straight line, rate = 2 x (2v - 1), and the rate is not
+    smoothed: knob values for exact rates are easy to give and rates change on the next frame. */
+inline FeelSettings linearFeel()
+{
+    FeelSettings feel;
+    feel.zeroLinearMix = 1.0;
+    feel.rateSmoothMs = 0.0;
+    return feel;
+}
+
+/** Knob value that gives 'rate' under linearFeel(). */
+inline double linearKnobFor (double rate)
+{
+    return 0.5 + rate / 4.0;
+}
+
+} // namespace zoral::test

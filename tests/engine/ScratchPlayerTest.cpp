@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/ScratchPlayer.h"
+
+#include "engine/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+
+namespace zoral
+{
+namespace
+{
+using test::makeSample;
+
+/** A prepared player on 'sample', standing still (rate 0) with one head at full gain on
+    'position' after its first frame. */
+struct StillPlayer
+{
+    explicit StillPlayer (std::shared_ptr<SampleData> s, double position)
+        : sample (std::move (s))
+    {
+        player.prepare (48000.0);
+        player.setSample (sample.get());
+        player.restartAt (position, 1.0);
+    }
+
+    /** Renders one frame into two channels. */
+    std::pair<float, float> render (int numChannels = 2)
+    {
+        float frame[2] = {-99.0f, -99.0f};
+        player.renderHeads (frame, numChannels);
+        return {frame[0], frame[1]};
+    }
+
+    std::shared_ptr<SampleData> sample;
+    ScratchPlayer player;
+};
+
+struct ReadCase
+{
+    const char* name;
+    double position;
+    float expected;
+};
+
+TEST (ScratchPlayerReads, InterpolatesSquaresExactlyAndClampsTheEnds)
+{
+    // x[n] = n^2. Catmull-Rom reproduces a quadratic between interior points (its central
+    // differences are the exact slopes); at the edges the missing neighbour repeats frame 0 or
+    // the last frame, which bends the curve in a way worked out by hand below.
+    const ReadCase cases[] = {
+        {"exactly 0 reads frame 0", 0.0, 0.0f},
+        {"exactly last reads the last frame", 5.0, 25.0f},
+        {"below 0 reads frame 0", -3.0, 0.0f},
+        {"beyond last reads the last frame", 7.5, 25.0f},
+        {"whole interior position", 3.0, 9.0f},
+        // p0 = p1 = 0, p2 = 1, p3 = 4: 0.5 * (0.5 + 0.5 * (0 + 0.5 * (2 - 1.5))) = 0.3125
+        {"0.5 with p0 clamped to frame 0", 0.5, 0.3125f},
+        {"interior half", 1.5, 2.25f},
+        {"interior quarter", 2.25, 5.0625f},
+        // p0 = 9, p1 = 16, p2 = p3 = 25: 16 + 0.5 * (8 + 0.5 * (6.5 + 0.5 * -5.5)) = 20.9375
+        {"last interval with p3 clamped", 4.5, 20.9375f},
+    };
+    const auto sample = makeSample ({{0.0f, 1.0f, 4.0f, 9.0f, 16.0f, 25.0f}});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StillPlayer still (sample, c.position);
+        EXPECT_FLOAT_EQ (still.render (1).first, c.expected);
+    }
+}
+
+TEST (ScratchPlayerReads, StraightLineStaysStraight)
+{
+    const auto sample = makeSample ({test::ramp (64, -3.0f, 0.25f)});
+    for (double position = 1.0; position < 62.0; position += 0.37)
+    {
+        StillPlayer still (sample, position);
+        EXPECT_NEAR (still.render (1).first, -3.0 + 0.25 * position, 1e-5) << "at " << position;
+    }
+}
+
+TEST (ScratchPlayerReads, MonoFillsBothChannelsAndStereoKeepsThemApart)
+{
+    StillPlayer mono (makeSample ({{1.0f, 2.0f, 3.0f, 4.0f}}), 1.5);
+    const auto [monoLeft, monoRight] = mono.render (2);
+    EXPECT_FLOAT_EQ (monoLeft, 2.5f);
+    EXPECT_FLOAT_EQ (monoRight, 2.5f);
+
+    StillPlayer stereo (makeSample ({{1.0f, 2.0f, 3.0f, 4.0f}, {-10.0f, -20.0f, -30.0f, -40.0f}}), 1.5);
+    const auto [left, right] = stereo.render (2);
+    EXPECT_FLOAT_EQ (left, 2.5f);
+    EXPECT_FLOAT_EQ (right, -25.0f);
+
+    // One output channel from a stereo sample reads channel 0 only and leaves the second alone.
+    const auto [only, untouched] = stereo.render (1);
+    EXPECT_FLOAT_EQ (only, 2.5f);
+    EXPECT_FLOAT_EQ (untouched, -99.0f);
+}
+
+TEST (ScratchPlayerMotion, HeadsStopAtTheEndsOfTheSpanAndKeepReading)
+{
+    const auto sample = makeSample ({test::ramp (10)});
+
+    StillPlayer forward (sample, 7.0);
+    forward.player.setTargetRate (1.0);
+    forward.player.setSmoothing (0.0);
+    const float expectedForward[] = {7.0f, 8.0f, 9.0f, 9.0f, 9.0f};
+    for (float expected : expectedForward)
+        EXPECT_FLOAT_EQ (forward.render (1).first, expected);
+    EXPECT_DOUBLE_EQ (forward.player.getPosition(), 9.0);
+    EXPECT_TRUE (forward.player.isPlaying());
+
+    StillPlayer backward (sample, 1.5);
+    backward.player.setTargetRate (-1.0);
+    backward.player.setSmoothing (0.0);
+    // At 0.5 the repeated frame 0 bends the line: 0.5 * (0.5 + 0.5 * (1 + 0.5 * -0.5)) = 0.4375.
+    const float expectedBackward[] = {1.5f, 0.4375f, 0.0f, 0.0f};
+    for (float expected : expectedBackward)
+        EXPECT_FLOAT_EQ (backward.render (1).first, expected);
+    EXPECT_DOUBLE_EQ (backward.player.getPosition(), 0.0);
+}
+
+TEST (ScratchPlayerMotion, IncrementFollowsTheSampleToHostRateRatio)
+{
+    // A 24 kHz sample on a 48 kHz host moves half a frame per output frame at rate 1.
+    const auto sample = makeSample ({test::ramp (100)}, 24000.0);
+    StillPlayer still (sample, 10.0);
+    still.player.setSmoothing (0.0);
+    still.player.setTargetRate (1.0);
+    for (int i = 0; i < 8; ++i)
+        still.render();
+    EXPECT_DOUBLE_EQ (still.player.getRateRatio(), 0.5);
+    EXPECT_DOUBLE_EQ (still.player.getPosition(), 14.0);
+}
+
+TEST (ScratchPlayerMotion, RateSmoothingIsAOnePoleOfTheGivenTime)
+{
+    ScratchPlayer player;
+    player.prepare (48000.0); // default smoothing 1 ms = 48 samples
+    player.setTargetRate (1.0);
+    for (int i = 0; i < 48; ++i)
+        player.advanceRate();
+    EXPECT_NEAR (player.getCurrentRate(), 1.0 - std::exp (-1.0), 1e-6);
+
+    player.setSmoothing (0.0);
+    player.setTargetRate (-0.7);
+    player.advanceRate();
+    EXPECT_DOUBLE_EQ (player.getCurrentRate(), -0.7);
+}
+
+TEST (ScratchPlayerMotion, PrepareScalesTheCrossfadeWithTheHostRate)
+{
+    ScratchPlayer player;
+    EXPECT_DOUBLE_EQ (player.getFadeSamples(), 96.0);
+    player.prepare (44100.0);
+    EXPECT_DOUBLE_EQ (player.getFadeSamples(), 88.2);
+    player.setFade (0.0);
+    EXPECT_DOUBLE_EQ (player.getFadeMs(), 0.01);
+    EXPECT_DOUBLE_EQ (player.getFadeSamples(), 1.0); // 0.441 samples, at least 1
+}
+
+// ---- crossfades -----------------------------------------------------------------------------------
+
+TEST (ScratchPlayerCrossfade, NewHeadRisesByItsStepAndStopsAtOne)
+{
+    StillPlayer still (makeSample ({test::constant (16, 2.0f)}), 3.0);
+    still.render();
+    still.player.restartAt (5.0, 4.0);
+    const float expectedNew[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f};
+    const float expectedOld[] = {0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < std::size (expectedNew); ++i)
+    {
+        SCOPED_TRACE (i);
+        // Both heads read the same constant, so a symmetric crossfade sums to it on every frame.
+        EXPECT_FLOAT_EQ (still.render (1).first, 2.0f);
+        EXPECT_FLOAT_EQ (still.player.getHead (0).gain, expectedNew[i]);
+        EXPECT_FLOAT_EQ (still.player.getHead (1).gain, expectedOld[i]);
+    }
+    EXPECT_FALSE (still.player.getHead (1).active);
+}
+
+TEST (ScratchPlayerCrossfade, HeadCaughtHalfwayFadesOutInHalfTheTime)
+{
+    // Frames 0..7 hold 1, frames 8..15 hold 100, so the two heads can be told apart in the sum.
+    std::vector<float> x (16, 1.0f);
+    for (int n = 8; n < 16; ++n)
+        x[static_cast<size_t> (n)] = 100.0f;
+    ScratchPlayer player;
+    player.prepare (48000.0);
+    const auto sample = makeSample ({x});
+    player.setSample (sample.get());
+
+    auto render = [&player]
+    {
+        float frame[1] = {0.0f};
+        player.renderHeads (frame, 1);
+        return frame[0];
+    };
+
+    player.restartAt (2.0, 4.0);
+    EXPECT_FLOAT_EQ (render(), 0.25f);
+    EXPECT_FLOAT_EQ (render(), 0.5f);
+
+    // Caught at gain 0.5, the old head needs only two of the four steps to reach 0.
+    player.restartAt (10.0, 4.0);
+    EXPECT_FLOAT_EQ (render(), 25.0f + 0.25f);
+    EXPECT_TRUE (player.getHead (1).active);
+    EXPECT_FLOAT_EQ (render(), 50.0f); // the old head dies on this frame without rendering
+    EXPECT_FALSE (player.getHead (1).active);
+    EXPECT_FLOAT_EQ (player.getHead (1).gain, 0.0f);
+    EXPECT_FLOAT_EQ (render(), 75.0f);
+    EXPECT_FLOAT_EQ (render(), 100.0f);
+    EXPECT_FLOAT_EQ (render(), 100.0f);
+    EXPECT_FLOAT_EQ (player.getHead (0).gain, 1.0f);
+}
+
+TEST (ScratchPlayerCrossfade, RestartWithoutACurrentHeadFadesNothingOut)
+{
+    ScratchPlayer player;
+    player.prepare (48000.0);
+    const auto sample = makeSample ({test::constant (8, 1.0f)});
+    player.setSample (sample.get());
+    player.restartAt (3.0, 2.0);
+
+    EXPECT_FALSE (player.getHead (1).active);
+    EXPECT_FLOAT_EQ (player.getHead (1).gain, 0.0f);
+    EXPECT_TRUE (player.getHead (0).active);
+    EXPECT_FLOAT_EQ (player.getHead (0).gain, 0.0f);
+    EXPECT_FLOAT_EQ (player.getHead (0).targetGain, 1.0f);
+    EXPECT_FLOAT_EQ (player.getHead (0).gainStep, 0.5f);
+
+    // A head stopped without a fade is equally silent when it is pushed out.
+    player.stop();
+    player.restartAt (4.0, 2.0);
+    EXPECT_FALSE (player.getHead (1).active);
+    EXPECT_FLOAT_EQ (player.getHead (1).gain, 0.0f);
+}
+
+TEST (ScratchPlayerCrossfade, StopSilencesBothHeadsAtOnce)
+{
+    StillPlayer still (makeSample ({test::constant (8, 1.0f)}), 2.0);
+    still.render();
+    still.player.restartAt (5.0, 8.0);
+    still.render();
+    still.player.stop();
+    EXPECT_FALSE (still.player.isPlaying());
+    EXPECT_FLOAT_EQ (still.player.getHead (0).gain, 0.0f);
+    EXPECT_FLOAT_EQ (still.player.getHead (1).gain, 0.0f);
+    EXPECT_DOUBLE_EQ (still.player.getPosition(), 5.0); // positions stay
+    EXPECT_EQ (still.render(), std::make_pair (0.0f, 0.0f));
+}
+
+// ---- regions and samples ------------------------------------------------------------------------
+
+struct RegionCase
+{
+    const char* name;
+    double regionStart, regionEnd;
+    double restartTo;
+    double expectedPosition;
+};
+
+TEST (ScratchPlayerRegion, ClampsRestartsToTheActiveSpan)
+{
+    const RegionCase cases[] = {
+        {"inside the region", 10.0, 20.0, 15.5, 15.5},
+        {"above the region", 10.0, 20.0, 50.0, 20.0},
+        {"below the region", 10.0, 20.0, 3.0, 10.0},
+        {"region past the end is cut at the last frame", 90.0, 500.0, 400.0, 99.0},
+        {"region before the start is cut at frame 0", -40.0, 20.0, -10.0, 0.0},
+        {"one frame wide is not a region", 10.0, 11.0, 50.0, 50.0},
+        {"reversed is not a region", 20.0, 10.0, 50.0, 50.0},
+    };
+    const auto sample = makeSample ({test::ramp (100)});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchPlayer player;
+        player.prepare (48000.0);
+        player.setSample (sample.get());
+        player.setRegion (c.regionStart, c.regionEnd);
+        player.restartAt (c.restartTo, 1.0);
+        EXPECT_DOUBLE_EQ (player.getPosition(), c.expectedPosition);
+    }
+}
+
+TEST (ScratchPlayerRegion, HeadRunningIntoTheRegionEndHoldsThere)
+{
+    StillPlayer still (makeSample ({test::ramp (100)}), 0.0);
+    still.player.setRegion (10.0, 13.0);
+    still.player.restartAt (11.0, 1.0);
+    still.player.setSmoothing (0.0);
+    still.player.setTargetRate (1.0);
+    for (int i = 0; i < 6; ++i)
+        still.render();
+    EXPECT_DOUBLE_EQ (still.player.getPosition(), 13.0);
+    EXPECT_FLOAT_EQ (still.render (1).first, 13.0f);
+}
+
+TEST (ScratchPlayerRegion, NewSampleClearsTheRegionAndTheHeads)
+{
+    const auto first = makeSample ({test::ramp (100)});
+    const auto second = makeSample ({test::ramp (50)});
+    StillPlayer still (first, 0.0);
+    still.player.setRegion (10.0, 20.0);
+    still.player.setSample (second.get());
+    EXPECT_FALSE (still.player.isRegionActive());
+    EXPECT_FALSE (still.player.isPlaying());
+    still.player.restartAt (45.0, 1.0);
+    EXPECT_DOUBLE_EQ (still.player.getPosition(), 45.0);
+}
+
+TEST (ScratchPlayerRegion, UnreadableSampleRendersSilence)
+{
+    const auto oneFrame = makeSample ({{5.0f}});
+    ScratchPlayer player;
+    player.prepare (48000.0);
+    player.setSample (oneFrame.get());
+    EXPECT_FALSE (player.isReadable());
+    float frame[2] = {1.0f, 1.0f};
+    player.renderHeads (frame, 2);
+    EXPECT_EQ (frame[0], 0.0f);
+    EXPECT_EQ (frame[1], 0.0f);
+
+    player.setSample (nullptr);
+    EXPECT_FALSE (player.isReadable());
+    EXPECT_DOUBLE_EQ (player.getRateRatio(), 1.0);
+}
+
+} // namespace
+} // namespace zoral
