@@ -6,17 +6,6 @@
 
 namespace zoral
 {
-namespace
-{
-/** Four-point Catmull-Rom through p1 (t = 0) and p2 (t = 1), evaluated in this nesting so that
-    every build rounds the same way. */
-inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
-{
-    return p1 + t * (0.5f * (p2 - p0) +
-                     t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
-}
-} // namespace
-
 void ScratchPlayer::prepare (double newHostSampleRate) noexcept
 {
     hostSampleRate = newHostSampleRate;
@@ -41,6 +30,7 @@ void ScratchPlayer::setSample (const SampleData* newSample) noexcept
         channelData[0] = channelData[1] = nullptr;
         lastFrame = 0;
     }
+    lastPosition = lastFrame;
     updateRateRatio();
     clearRegion();
     resetHeads();
@@ -75,81 +65,6 @@ void ScratchPlayer::restartAt (double newPosition, double fadeLength) noexcept
     heads[0] = ReadHead{clampToSpan (newPosition), 0.0f, 1.0f, step, true};
 }
 
-void ScratchPlayer::renderHeads (float* frame, int numChannels) noexcept
-{
-    const double increment = advanceRate();
-    for (int ch = 0; ch < numChannels; ++ch)
-        frame[ch] = 0.0f;
-
-    if (readable)
-    {
-        renderHead (heads[0], increment, frame, numChannels);
-        renderHead (heads[1], increment, frame, numChannels);
-    }
-}
-
-void ScratchPlayer::renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept
-{
-    if (!head.active)
-        return;
-
-    if (head.targetGain > head.gain)
-    {
-        head.gain += head.gainStep;
-        if (head.gain > head.targetGain)
-            head.gain = head.targetGain;
-    }
-    else if (head.gain > head.targetGain)
-    {
-        head.gain -= head.gainStep;
-        if (head.gain < head.targetGain)
-            head.gain = head.targetGain;
-    }
-
-    if (head.targetGain <= 0.0f && head.gain <= 0.0f)
-    {
-        head.active = false;
-        return;
-    }
-
-    if (numChannels > 0)
-    {
-        const int outputs = numChannels == 1 ? 1 : 2;
-        const double p = head.position;
-        if (p <= 0.0 || p >= lastFrame)
-        {
-            const int at = p <= 0.0 ? 0 : lastFrame;
-            for (int ch = 0; ch < outputs; ++ch)
-                frame[ch] += head.gain * channelData[ch][at];
-        }
-        else
-        {
-            const int i = static_cast<int> (p);
-            const auto t = static_cast<float> (p - i);
-            const int i0 = std::max (i - 1, 0);
-            const int i3 = std::min (i + 2, lastFrame);
-            for (int ch = 0; ch < outputs; ++ch)
-            {
-                const float* x = channelData[ch];
-                frame[ch] += head.gain * catmullRom (x[i0], x[i], x[i + 1], x[i3], t);
-            }
-        }
-    }
-
-    head.position = clampToSpan (head.position + increment);
-}
-
-void ScratchPlayer::stop() noexcept
-{
-    if (!isPlaying())
-        return;
-    for (auto& head : heads)
-    {
-        head.active = false;
-        head.gain = 0.0f;
-    }
-}
-
 void ScratchPlayer::setSmoothing (double ms) noexcept
 {
     smoothMs = std::max (ms, 0.0);
@@ -171,9 +86,8 @@ void ScratchPlayer::updateRateRatio() noexcept
 
 void ScratchPlayer::updateSpan() noexcept
 {
-    const double last = lastFrame;
     spanLo = regionActive ? std::max (regionStart, 0.0) : 0.0;
-    spanHi = regionActive ? std::min (regionEnd, last) : last;
+    spanHi = regionActive ? std::min (regionEnd, lastPosition) : lastPosition;
 }
 
 void ScratchPlayer::resetHeads() noexcept

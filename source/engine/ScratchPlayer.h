@@ -3,6 +3,13 @@
 
 #include "engine/SampleData.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define ZORAL_PLAYER_SSE 1
+#else
+#define ZORAL_PLAYER_SSE 0
+#endif
+
 namespace zoral
 {
 
@@ -52,14 +59,27 @@ public:
 
     /** Advances the smoothed rate one step and writes one frame: sets the first numChannels (1 or
         2) floats of 'frame' to 0 and adds both heads when the sample is readable. */
-    void renderHeads (float* frame, int numChannels) noexcept;
+    inline void renderHeads (float* frame, int numChannels) noexcept;
+
+    /** Everything renderHeads() does except reading the sample: the rate, the gains and the
+        positions move on exactly as if the frame had been rendered. For an owner that would
+        mix this frame in at a weight of 0. */
+    inline void skipHeads() noexcept;
 
     /** Renders one head into one frame: gain ramp, death of a faded head, the read added to the
         first numChannels floats of 'frame', then the move by 'increment' (clamped to the span). */
-    void renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept;
+    inline void renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept;
 
     /** Silences both heads at once, without a fade (targets and positions stay). */
-    void stop() noexcept;
+    void stop() noexcept
+    {
+        if (isPlaying())
+            for (auto& head : heads)
+            {
+                head.active = false;
+                head.gain = 0.0f;
+            }
+    }
 
     bool isPlaying() const noexcept { return heads[0].active || heads[1].active; }
 
@@ -100,10 +120,29 @@ public:
     double getPosition() const noexcept { return heads[0].position; }
 
 private:
+    /** Four-point Catmull-Rom through p1 (t = 0) and p2 (t = 1), evaluated in this nesting so
+        that every build rounds the same way. */
+    static float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        return p1 + t * (0.5f * (p2 - p0) +
+                         t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+    }
+
+    /** Gain ramp of one frame; a head whose target and gain have reached 0 dies. Returns
+        whether the head is still active. */
+    static bool stepGain (ReadHead& head) noexcept;
+#if ZORAL_PLAYER_SSE
+    /** renderHead for two output channels, both computed at once. */
+    void addHeadStereo (ReadHead& head, double increment, __m128& sum) noexcept;
+#endif
+
     void updateRateRatio() noexcept;
     void updateSpan() noexcept;
     void resetHeads() noexcept;
-    double clampToSpan (double p) const noexcept { return p < spanLo ? spanLo : (p < spanHi ? p : spanHi); }
+    double clampToSpan (double p) const noexcept
+    {
+        return p < spanLo ? spanLo : (p < spanHi ? p : spanHi);
+    }
 
     const SampleData* sample = nullptr;
     double hostSampleRate = 48000.0;
@@ -122,9 +161,160 @@ private:
     // Derived from the sample and the region so that the per-frame path does no pointer chasing.
     const float* channelData[2] = {nullptr, nullptr}; ///< output channel 0 and 1 sources
     int lastFrame = 0;                                ///< numFrames - 1 of a readable sample
+    double lastPosition = 0.0;                        ///< lastFrame as a position
     bool readable = false;
     double spanLo = 0.0;
     double spanHi = 0.0;
 };
+
+// The per-frame path is inline: a voice renders up to six heads per frame.
+
+inline bool ScratchPlayer::stepGain (ReadHead& head) noexcept
+{
+    if (!head.active)
+        return false;
+
+    if (head.targetGain > head.gain)
+    {
+        head.gain += head.gainStep;
+        if (head.gain > head.targetGain)
+            head.gain = head.targetGain;
+    }
+    else if (head.gain > head.targetGain)
+    {
+        head.gain -= head.gainStep;
+        if (head.gain < head.targetGain)
+            head.gain = head.targetGain;
+    }
+
+    if (head.targetGain <= 0.0f && head.gain <= 0.0f)
+        head.active = false;
+    return head.active;
+}
+
+inline void ScratchPlayer::renderHeads (float* frame, int numChannels) noexcept
+{
+    const double increment = advanceRate();
+#if ZORAL_PLAYER_SSE
+    if (numChannels == 2)
+    {
+        __m128 sum = _mm_setzero_ps();
+        if (readable)
+        {
+            addHeadStereo (heads[0], increment, sum);
+            addHeadStereo (heads[1], increment, sum);
+        }
+        _mm_storel_pi (reinterpret_cast<__m64*> (frame), sum);
+        return;
+    }
+#endif
+    for (int ch = 0; ch < numChannels; ++ch)
+        frame[ch] = 0.0f;
+
+    if (readable)
+    {
+        renderHead (heads[0], increment, frame, numChannels);
+        renderHead (heads[1], increment, frame, numChannels);
+    }
+}
+
+inline void ScratchPlayer::skipHeads() noexcept
+{
+    const double increment = advanceRate();
+    if (readable)
+        for (auto& head : heads)
+            if (stepGain (head))
+                head.position = clampToSpan (head.position + increment);
+}
+
+inline void ScratchPlayer::renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept
+{
+    if (!stepGain (head))
+        return;
+
+    if (numChannels > 0)
+    {
+        const int outputs = numChannels == 1 ? 1 : 2;
+        const double p = head.position;
+        if (p <= 0.0 || p >= lastPosition)
+        {
+            const int at = p <= 0.0 ? 0 : lastFrame;
+            for (int ch = 0; ch < outputs; ++ch)
+                frame[ch] += head.gain * channelData[ch][at];
+        }
+        else
+        {
+            const int i = static_cast<int> (p);
+            const auto t = static_cast<float> (p - i);
+            const int i0 = i > 0 ? i - 1 : 0;
+            const int i3 = i + 2 < lastFrame ? i + 2 : lastFrame;
+            for (int ch = 0; ch < outputs; ++ch)
+            {
+                const float* x = channelData[ch];
+                frame[ch] += head.gain * catmullRom (x[i0], x[i], x[i + 1], x[i3], t);
+            }
+        }
+    }
+
+    head.position = clampToSpan (head.position + increment);
+}
+
+#if ZORAL_PLAYER_SSE
+inline void ScratchPlayer::addHeadStereo (ReadHead& head, double increment, __m128& sum) noexcept
+{
+    if (!stepGain (head))
+        return;
+
+    // Lane 0 is output channel 0, lane 1 output channel 1; each lane does exactly the scalar
+    // arithmetic of renderHead, in the same order, so both paths give the same bits.
+    const float* x0 = channelData[0];
+    const float* x1 = channelData[1];
+    const double p = head.position;
+    __m128 y;
+    if (p <= 0.0 || p >= lastPosition)
+    {
+        const int at = p <= 0.0 ? 0 : lastFrame;
+        y = _mm_setr_ps (x0[at], x1[at], 0.0f, 0.0f);
+    }
+    else
+    {
+        const int i = static_cast<int> (p);
+        const __m128 t = _mm_set1_ps (static_cast<float> (p - i));
+        __m128 p0, p1, p2, p3;
+        if (i >= 1 && i + 2 <= lastFrame)
+        {
+            // The usual case: four neighbours per channel, transposed into one vector per point.
+            const __m128 a = _mm_loadu_ps (x0 + i - 1);
+            const __m128 b = _mm_loadu_ps (x1 + i - 1);
+            const __m128 low = _mm_unpacklo_ps (a, b);  // a0 b0 a1 b1
+            const __m128 high = _mm_unpackhi_ps (a, b); // a2 b2 a3 b3
+            p0 = low;
+            p1 = _mm_movehl_ps (low, low);
+            p2 = high;
+            p3 = _mm_movehl_ps (high, high);
+        }
+        else
+        {
+            const int i0 = i > 0 ? i - 1 : 0;
+            const int i3 = i + 2 < lastFrame ? i + 2 : lastFrame;
+            p0 = _mm_setr_ps (x0[i0], x1[i0], 0.0f, 0.0f);
+            p1 = _mm_setr_ps (x0[i], x1[i], 0.0f, 0.0f);
+            p2 = _mm_setr_ps (x0[i + 1], x1[i + 1], 0.0f, 0.0f);
+            p3 = _mm_setr_ps (x0[i3], x1[i3], 0.0f, 0.0f);
+        }
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 a = _mm_mul_ps (half, _mm_sub_ps (p2, p0));
+        const __m128 b = _mm_sub_ps (
+            _mm_add_ps (_mm_sub_ps (p0, _mm_mul_ps (_mm_set1_ps (2.5f), p1)), _mm_mul_ps (_mm_set1_ps (2.0f), p2)),
+            _mm_mul_ps (half, p3));
+        const __m128 c =
+            _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (p3, p0)), _mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (p1, p2)));
+        y = _mm_add_ps (p1, _mm_mul_ps (t, _mm_add_ps (a, _mm_mul_ps (t, _mm_add_ps (b, _mm_mul_ps (t, c))))));
+    }
+    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (head.gain), y));
+
+    head.position = clampToSpan (head.position + increment);
+}
+#endif
 
 } // namespace zoral

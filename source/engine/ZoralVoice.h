@@ -148,7 +148,7 @@ private:
     void fireRetrig() noexcept;
     double restartPoint() const noexcept;
     void startHoldLoop() noexcept;
-    void renderMicroHold (float* frame, int numChannels) noexcept;
+    void renderMicroHold (float* frame) noexcept;
     float outputStage (int channel, float x) noexcept;
     /** Sample rate / output rate of the record's sample; 1 without a sample. */
     double sampleToHostRatio() const noexcept;

@@ -12,6 +12,11 @@ namespace zoral
 {
 namespace
 {
+// The signal path always works on two channels: the players read channel 0 the same way whether
+// one or two are asked for, so only the output stage needs to know how many the caller wants.
+// Fixed-size frames keep the per-frame code free of channel loops.
+constexpr int kWorkChannels = 2;
+
 /** Moves 'value' towards 'target' by 'upStep' or 'downStep', stopping at the target. */
 inline void rampTowards (float& value, float target, float upStep, float downStep) noexcept
 {
@@ -90,7 +95,7 @@ void ZoralVoice::recenterHold() noexcept
     startHoldLoop();
 }
 
-inline void ZoralVoice::renderMicroHold (float* frame, int numChannels) noexcept
+inline void ZoralVoice::renderMicroHold (float* frame) noexcept
 {
     const bool below = voiceFeel.holdThreshold > std::abs (recordPlayer.getCurrentRate());
     if (below && holdTarget < 1.0f && !holdPlayer.isPlaying() && recordPlayer.getSample() != nullptr)
@@ -111,8 +116,8 @@ inline void ZoralVoice::renderMicroHold (float* frame, int numChannels) noexcept
         startHoldLoop();
 
     float hold[2];
-    holdPlayer.renderHeads (hold, numChannels);
-    for (int ch = 0; ch < numChannels; ++ch)
+    holdPlayer.renderHeads (hold, kWorkChannels);
+    for (int ch = 0; ch < kWorkChannels; ++ch)
         frame[ch] += hold[ch] * holdMix;
 }
 
@@ -142,8 +147,10 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
         grainPlayer.stop();
         holdMix = holdTarget = grainGain = 0.0f;
         recordPlayer.advanceRate();
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch] = outputStage (ch, 0.0f);
+        if (channels > 0)
+            out[0] = outputStage (0, 0.0f);
+        if (channels == 2)
+            out[1] = outputStage (1, 0.0f);
         return;
     }
 
@@ -170,7 +177,11 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
     }
 
     float frame[2] = {0.0f, 0.0f};
-    recordPlayer.renderHeads (frame, channels);
+    // Fully pitch-locked, the record is mixed in at weight 0 (step below): move it, skip its reads.
+    if (pitchLock && pitchLockMix >= 1.0f)
+        recordPlayer.skipHeads();
+    else
+        recordPlayer.renderHeads (frame, kWorkChannels);
 
     if (stopAtSliceEnd && gate > 0.0f)
     {
@@ -194,7 +205,7 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
         }
         else if (recordPlayer.isPlaying())
         {
-            renderMicroHold (frame, channels);
+            renderMicroHold (frame);
         }
     }
     else
@@ -214,8 +225,8 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
             const bool drainBelow =
                 voiceFeel.zeroMode < 0.5 && voiceFeel.holdThreshold > std::abs (recordPlayer.getCurrentRate());
             rampTowards (grainGain, drainBelow ? 0.0f : 1.0f, mixStep);
-            grainPlayer.renderHeads (grain, channels);
-            for (int ch = 0; ch < channels; ++ch)
+            grainPlayer.renderHeads (grain, kWorkChannels);
+            for (int ch = 0; ch < kWorkChannels; ++ch)
                 grain[ch] *= grainGain;
         }
         else
@@ -223,7 +234,7 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
             grainPlayer.stop();
             grainGain = 0.0f;
         }
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < kWorkChannels; ++ch)
             frame[ch] = frame[ch] * (1.0f - pitchLockMix) + grain[ch] * pitchLockMix;
     }
     else
@@ -231,8 +242,10 @@ void ZoralVoice::renderFrame (float* out, int numChannels) noexcept
         grainPlayer.stop();
     }
 
-    for (int ch = 0; ch < channels; ++ch)
-        out[ch] = outputStage (ch, frame[ch] * env);
+    if (channels > 0)
+        out[0] = outputStage (0, frame[0] * env);
+    if (channels == 2)
+        out[1] = outputStage (1, frame[1] * env);
 }
 
 } // namespace zoral

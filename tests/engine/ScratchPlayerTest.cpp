@@ -100,6 +100,44 @@ TEST (ScratchPlayerReads, MonoFillsBothChannelsAndStereoKeepsThemApart)
     EXPECT_FLOAT_EQ (untouched, -99.0f);
 }
 
+TEST (ScratchPlayerReads, StereoReadsMatchSingleChannelReadsBitForBit)
+{
+    // Two output channels are read together; each must equal what a one-channel read of the same
+    // data gives, at the edges and inside, moving through a crossfade.
+    std::vector<float> left (40), right (40);
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        left[n] = std::sin (0.7f * static_cast<float> (n)) * 0.9f;
+        right[n] = std::cos (1.3f * static_cast<float> (n)) * 0.6f + 0.01f * static_cast<float> (n);
+    }
+    const auto stereo = makeSample ({left, right});
+    const auto leftOnly = makeSample ({left});
+    const auto rightOnly = makeSample ({right});
+
+    ScratchPlayer both, firstChannel, secondChannel;
+    for (auto* player : {&both, &firstChannel, &secondChannel})
+    {
+        player->prepare (48000.0);
+        player->setTargetRate (1.37);
+    }
+    both.setSample (stereo.get());
+    firstChannel.setSample (leftOnly.get());
+    secondChannel.setSample (rightOnly.get());
+
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        if (frame % 13 == 0)
+            for (auto* player : {&both, &firstChannel, &secondChannel})
+                player->restartAt (frame % 2 == 0 ? 0.3 : 36.2, 5.0);
+        float pair[2], one[1], other[1];
+        both.renderHeads (pair, 2);
+        firstChannel.renderHeads (one, 1);
+        secondChannel.renderHeads (other, 1);
+        ASSERT_EQ (pair[0], one[0]) << "frame " << frame;
+        ASSERT_EQ (pair[1], other[0]) << "frame " << frame;
+    }
+}
+
 TEST (ScratchPlayerMotion, HeadsStopAtTheEndsOfTheSpanAndKeepReading)
 {
     const auto sample = makeSample ({test::ramp (10)});

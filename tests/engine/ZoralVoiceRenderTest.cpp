@@ -315,6 +315,20 @@ TEST (ZoralVoiceMicroHold, LoopFadesInRestartsEveryWindowAndFadesOut)
     EXPECT_FALSE (hold.isPlaying());
 }
 
+TEST (ZoralVoiceMicroHold, WindowIsCountedInOutputSamplesAndPlacedInSampleFrames)
+{
+    // A 96 kHz sample on a 48 kHz host: the 2880-sample window spans 5760 sample frames, so the
+    // loop starts 2880 frames behind the record head and moves 2 frames per output sample.
+    auto feel = test::linearFeel();
+    feel.zeroMode = 1.0;
+    VoiceRig rig (makeSample ({test::constant (96001, 0.5f)}, 96000.0), feel);
+    rig.voice.setRetrigPoint (0.5);
+    rig.voice.setSpeedKnob (test::linearKnobFor (0.03));
+    rig.voice.noteOn();
+    rig.frame();
+    EXPECT_NEAR (rig.voice.getHoldPlayer().getPosition(), 48000.06 - 2880.0 + 2.0, 1e-6);
+}
+
 TEST (ZoralVoiceMicroHold, DrainNeverStartsTheLoop)
 {
     VoiceRig rig (makeSample ({test::constant (48001, 0.5f)}));
