@@ -32,9 +32,9 @@ ZoralAudioProcessor::ZoralAudioProcessor()
     selStartParam = apvts.getRawParameterValue ("selStart");
     selEndParam = apvts.getRawParameterValue ("selEnd");
 
-    // The main voice is prepared here for currentSampleRate (48000 Hz) once it exists, so a host
-    // that renders before prepareToPlay still gets a usable voice. The chop voices wait for
+    // A host that renders before prepareToPlay still gets a usable voice. The chop voices wait for
     // prepareToPlay.
+    mainVoice.prepare (currentSampleRate);
 
     startTimer (500);
 }

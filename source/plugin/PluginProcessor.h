@@ -5,6 +5,7 @@
 #include "engine/FeelSettings.h"
 #include "engine/SampleData.h"
 #include "engine/Slicing.h"
+#include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -151,8 +152,9 @@ public:
 
     /** [audio, prepareToPlay] Output gain reached at the end of the previous block. */
     float lastGain = 1.0f;
-    // The SCRATCH voice `zoral::ZoralVoice mainVoice` and the slice voices `zoral::ChopEngine
-    // chopEngine` are declared here, in that order, right after lastGain.
+    /** [audio, prepareToPlay] The SCRATCH voice; prepared for 48000 Hz by the constructor. */
+    ZoralVoice mainVoice;
+    // The slice voices `zoral::ChopEngine chopEngine` are declared here, right after mainVoice.
 
     //==============================================================================================
     // Hand-placed slices: a sequence-counter mailbox from the message thread to the audio thread
