@@ -35,6 +35,39 @@ inline constexpr double grainDirectionDeadband = 1e-6;
 /** Closest two transient cuts may be, ms of the sample's own rate. */
 inline constexpr double minSliceGapMs = 45.0;
 
+/** Default sample rate of a file whose header reports none, Hz. */
+inline constexpr double fallbackSampleRate = 44100.0;
+
+/** Onset detection: block hop, ms (never below minOnsetHopFrames frames). */
+inline constexpr double onsetHopMs = 5.0;
+inline constexpr int minOnsetHopFrames = 16;
+/** Onset detection: blocks on either side of a peak that it must beat; the local mean spans twice as many. */
+inline constexpr int onsetPeakWindowBlocks = 9;
+/** Onset detection: a hit more than this far below the loudest block is ignored, dB. */
+inline constexpr float onsetFloorDb = 50.0f;
+/** Onset detection: how far before the previous block the search for a hit's quiet start begins, ms. */
+inline constexpr double onsetLookBackMs = 3.0;
+/** Onset detection: hits closer than this merge into the stronger one, ms. */
+inline constexpr double onsetMergeGapMs = 45.0;
+
+/** Tempo estimate: level hop, ms (never below minTempoHopFrames frames). */
+inline constexpr double tempoHopMs = 10.0;
+inline constexpr int minTempoHopFrames = 16;
+/** Tempo estimate: shortest sample analysed, s. */
+inline constexpr double minTempoSeconds = 0.8;
+/** Tempo estimate: tempos scored, BPM, and their step. */
+inline constexpr double minTempoBpm = 60.0;
+inline constexpr double maxTempoBpm = 200.0;
+inline constexpr double tempoStepBpm = 0.25;
+/** Tempo estimate: tempo the octave preference centres on, BPM. */
+inline constexpr double preferredTempoBpm = 120.0;
+/** Tempo estimate: a found tempo is folded by octaves into this range, BPM. */
+inline constexpr double foldLowBpm = 70.0;
+inline constexpr double foldHighBpm = 180.0;
+
 static_assert (retireRingSlots >= 2, "a ring needs one free slot to tell full from empty");
+static_assert (minSampleFrames >= 2 && maxSampleFrames > minSampleFrames, "a sample needs two frames to be played");
+static_assert (minTempoBpm <= foldLowBpm && foldHighBpm <= maxTempoBpm && foldHighBpm >= 2 * foldLowBpm,
+               "folding by octaves must always land inside the scored range");
 static_assert (chopVoices <= 64, "the sounding-slice mask and voice scans assume at most 64 voices");
 } // namespace zoral::config

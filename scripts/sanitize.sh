@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds test programs with sanitizers, each set in its own build folder, and runs the tests that
+# set is meant for. Called by scripts/test.sh after the normal tests; runs on its own as well.
+#
+# To add a run, add one line at the end: sanitized_run <folder> <-fsanitize list> <ctest label> <targets...>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+root="${TAVO_SANITIZE_BUILD_ROOT:-build-sanitize}"
+jobs="${TAVO_JOBS:-$(nproc)}"
+
+# Stop at the first report, with a non-zero exit code, so ctest sees the failure.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+
+# ThreadSanitizer maps its shadow memory at fixed addresses, which the kernel's address layout
+# randomisation can collide with; run the tests without it where setarch allows.
+run_prefix=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    run_prefix=(setarch "$(uname -m)" -R)
+fi
+
+sanitized_run() {
+    local name="$1" sanitizers="$2" label="$3"
+    shift 3
+    local dir="$root/$name"
+    echo "== sanitizer run '$name' (-fsanitize=$sanitizers, tests labelled '$label')"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_WARNINGS_AS_ERRORS=ON \
+        -DTAVO_SANITIZE="$sanitizers" -DTAVO_BUILD_PLUGIN=OFF -DTAVO_BUILD_BENCHMARKS=OFF -DTAVO_BUILD_TESTS=ON
+    cmake --build "$dir" --parallel "$jobs" --target "$@"
+    "${run_prefix[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --label-regex "^${label}\$"
+}
+
+sanitized_run thread thread threaded tavo_engine_tests

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/analysis/OnsetDetection.h"
+
+#include "engine/EngineConfig.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoral::chop
+{
+namespace
+{
+constexpr int minBlocks = 6;
+constexpr int firstCandidateBlock = 2;     // a rise needs two earlier blocks to be measured against
+constexpr double differenceWeight = 4.0;   // the first difference counts this much more than the signal
+constexpr float minFluxDb = 2.5f;          // smallest rise that can be a hit
+constexpr float meanFactor = 1.5f;         // a hit must rise this many times the local mean ...
+constexpr float meanOffsetDb = 1.0f;       // ... plus this much
+constexpr int strengthLookAheadBlocks = 3; // a hit's level is the loudest of its block and the next three
+constexpr float sharpFluxDb = 12.0f;       // a rise this steep gets the full sharpness factor
+constexpr float minQuietLevel = 1.0e-4f;   // below this any frame counts as quiet
+
+int nearest (double x)
+{
+    return static_cast<int> (std::round (x));
+}
+
+/** The mono mix the detector reads: the one channel itself when there is only one ((0 + x) / 1
+    is x for every finite x, so no copy is needed), otherwise the channels' mean in float. */
+class MonoMix
+{
+public:
+    MonoMix (const SampleData& sample)
+    {
+        if (sample.numChannels == 1)
+        {
+            data = sample.channels[0].data();
+            return;
+        }
+        const auto n = static_cast<size_t> (sample.numFrames);
+        const auto channelCount = static_cast<float> (sample.numChannels);
+        mix.resize (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < sample.numChannels; ++c)
+                sum += sample.channels[static_cast<size_t> (c)][i];
+            mix[i] = sum / channelCount;
+        }
+        data = mix.data();
+    }
+
+    float operator[] (int i) const noexcept { return data[i]; }
+
+private:
+    std::vector<float> mix;
+    const float* data = nullptr;
+};
+
+/** Block levels in dB of the signal plus four times its first difference. */
+std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop)
+{
+    std::vector<float> e (static_cast<size_t> (blocks));
+    for (int b = 0; b < blocks; ++b)
+    {
+        double sum = 0.0;
+        for (int i = b * hop; i < (b + 1) * hop; ++i)
+        {
+            const double x = m[i];
+            const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
+            sum += x * x + differenceWeight * d * d;
+        }
+        e[static_cast<size_t> (b)] = static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
+    }
+    return e;
+}
+
+/** Rise of each block over the lower of the two before it; 0 for the first two. */
+std::vector<float> levelFlux (const std::vector<float>& e)
+{
+    std::vector<float> f (e.size(), 0.0f);
+    for (size_t b = 2; b < e.size(); ++b)
+        f[b] = std::max (0.0f, e[b] - std::min (e[b - 2], e[b - 1]));
+    return f;
+}
+
+/** True when no block within the peak window rises more, and no earlier one as much. */
+bool isLocalPeak (const std::vector<float>& f, int b, int blocks)
+{
+    const int w = config::onsetPeakWindowBlocks;
+    const float fb = f[static_cast<size_t> (b)];
+    for (int j = std::max (0, b - w); j <= std::min (b + w, blocks - 1); ++j)
+    {
+        const float fj = f[static_cast<size_t> (j)];
+        if (j != b && (fj > fb || (j < b && fj == fb)))
+            return false;
+    }
+    return true;
+}
+
+bool standsOutFromMean (const std::vector<float>& f, int b, int blocks)
+{
+    const int w = 2 * config::onsetPeakWindowBlocks;
+    const int lo = std::max (0, b - w);
+    const int hi = std::min (b + w, blocks - 1);
+    double sum = 0.0;
+    for (int j = lo; j <= hi; ++j)
+        sum += f[static_cast<size_t> (j)];
+    const auto mean = static_cast<float> (sum / (hi - lo + 1));
+    return f[static_cast<size_t> (b)] >= meanFactor * mean + meanOffsetDb;
+}
+
+/** The last quiet frame from lookBack frames before the previous block up to the start of block b. */
+int quietStart (const MonoMix& m, int b, int hop, int lookBack, int frames)
+{
+    const int start = std::max (0, (b - 1) * hop - lookBack);
+    const int last = std::min (b * hop, frames - 1);
+    float quietest = std::abs (m[start]);
+    for (int i = start + 1; i <= last; ++i)
+        quietest = std::min (quietest, std::abs (m[i]));
+    const float threshold = std::max (minQuietLevel, 2.0f * quietest);
+    int position = start;
+    for (int i = start; i <= last; ++i)
+        if (std::abs (m[i]) <= threshold)
+            position = i;
+    return position;
+}
+
+/** Keeps one onset per close run: the strongest, at its own position. Candidates sorted by position. */
+std::vector<Onset> mergeCloseOnsets (const std::vector<Onset>& candidates, int gap)
+{
+    std::vector<Onset> kept;
+    for (const auto& c : candidates)
+    {
+        if (kept.empty() || c.position - kept.back().position >= gap)
+            kept.push_back (c);
+        else if (c.strength > kept.back().strength)
+            kept.back() = c;
+    }
+    return kept;
+}
+} // namespace
+
+std::vector<Onset> detectOnsets (const SampleData& sample)
+{
+    const int frames = sample.numFrames;
+    if (sample.numChannels < 1 || frames < 2)
+        return {};
+
+    int hop = nearest (sample.sampleRate * config::onsetHopMs * 0.001);
+    if (hop <= config::minOnsetHopFrames)
+        hop = config::minOnsetHopFrames;
+    const int blocks = frames / hop;
+    if (blocks < minBlocks)
+        return {};
+
+    const MonoMix m (sample);
+    const auto e = blockLevels (m, blocks, hop);
+    const auto f = levelFlux (e);
+    const float loudest = *std::max_element (e.begin(), e.end());
+    const float floor = loudest - config::onsetFloorDb;
+    const int lookBack = static_cast<int> (sample.sampleRate * config::onsetLookBackMs * 0.001);
+
+    std::vector<Onset> candidates;
+    for (int b = firstCandidateBlock; b < blocks; ++b)
+    {
+        const auto ub = static_cast<size_t> (b);
+        if (f[ub] < minFluxDb || e[ub] < floor || !isLocalPeak (f, b, blocks) || !standsOutFromMean (f, b, blocks))
+            continue;
+
+        const auto peakEnd = e.begin() + std::min (b + strengthLookAheadBlocks, blocks - 1) + 1;
+        const float peak = *std::max_element (e.begin() + b, peakEnd);
+        const float sharpness = 0.6f + 0.4f * std::min (1.0f, f[ub] / sharpFluxDb);
+        const float strength = std::pow (10.0f, (peak - loudest) / 20.0f) * sharpness;
+        candidates.push_back ({quietStart (m, b, hop, lookBack, frames), strength});
+    }
+
+    std::stable_sort (candidates.begin(), candidates.end(),
+                      [] (const Onset& a, const Onset& b) { return a.position < b.position; });
+
+    int gap = static_cast<int> (sample.sampleRate * config::onsetMergeGapMs * 0.001);
+    if (gap < 2)
+        gap = 1;
+    auto onsets = mergeCloseOnsets (candidates, gap);
+
+    std::stable_sort (onsets.begin(), onsets.end(),
+                      [] (const Onset& a, const Onset& b) { return a.strength > b.strength; });
+    if (onsets.size() > static_cast<size_t> (config::maxOnsets))
+        onsets.resize (static_cast<size_t> (config::maxOnsets));
+    return onsets;
+}
+
+} // namespace zoral::chop

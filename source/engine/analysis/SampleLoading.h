@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/SampleData.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <string>
+
+namespace zoral
+{
+
+/** The texts a failed load reports, shown to the user as they are. */
+namespace loadError
+{
+inline constexpr const char* fileNotFound = "File not found";
+inline constexpr const char* unsupportedFormat = "Unsupported format";
+inline constexpr const char* emptyOrTooLong = "Sample is empty or too long";
+inline constexpr const char* readFailed = "Read failed";
+} // namespace loadError
+
+/** What a load produced: a complete, valid sample and no error, or no sample and one of the
+    loadError texts. */
+struct SampleLoadResult
+{
+    std::shared_ptr<SampleData> sample;
+    juce::String error;
+};
+
+/** [worker] Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis and whatever else JUCE's basic
+    formats open on this platform) and analyses it: the first two channels, non-finite values
+    replaced by 0, then onsets and tempo. The decoded floats go straight into the sample's
+    channels, so the load needs about the sample's own size plus the onset detector's mono mix.
+    Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
+    format opens it), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
+    or no channels), "Read failed" (the decoder fails, or memory runs out). */
+SampleLoadResult loadSample (const juce::File& file);
+
+/** [worker] The same load from a reader that is already open; path is stored in the sample. */
+SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path);
+
+/** [worker] The decoding part of a load alone: the sample without its onsets and tempo. */
+SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path);
+
+} // namespace zoral

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/analysis/TempoEstimate.h"
+
+#include "engine/EngineConfig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zoral::sync
+{
+namespace
+{
+constexpr int minBlocks = 32;
+constexpr float silenceDb = -120.0f; // level before the first block
+constexpr float minRiseDb = 3.0f;    // a rise that counts as a hit
+constexpr int minRises = 4;
+constexpr int firstCountedBlock = 2;   // the first two blocks only rise out of the silence before the sample
+constexpr double harmonicWeight = 0.6; // weight of the correlation at two, three and four beats
+constexpr double octaveSpread = 0.75;  // octaves from 120 BPM at which the preference falls to exp(-0.5)
+constexpr double standOutFactor = 1.6; // the winner's correlation against the average
+constexpr double snapTolerance = 0.04; // relative distance to a whole number of beats that snaps
+
+/** Level rises between 10 ms blocks of the channels' mean, in dB, 0 where the level falls. */
+std::vector<float> levelRises (const SampleData& sample, int blocks, int hop)
+{
+    std::vector<float> v (static_cast<size_t> (blocks));
+    float previous = silenceDb;
+    for (int b = 0; b < blocks; ++b)
+    {
+        double power = 0.0;
+        for (int i = b * hop; i < (b + 1) * hop; ++i)
+        {
+            double y = 0.0;
+            for (int c = 0; c < sample.numChannels; ++c)
+                y += sample.channels[static_cast<size_t> (c)][static_cast<size_t> (i)];
+            y /= sample.numChannels;
+            power += y * y;
+        }
+        const auto level = static_cast<float> (10.0 * std::log10 (power / hop + 1.0e-12));
+        v[static_cast<size_t> (b)] = std::max (0.0f, level - previous);
+        previous = level;
+    }
+    return v;
+}
+
+/** Autocorrelation of v at a fractional lag of x blocks, the earlier value linearly interpolated. */
+double correlation (const std::vector<float>& v, double x)
+{
+    const int n = static_cast<int> (v.size());
+    if (x < 1.0 || x >= n - 2)
+        return 0.0;
+    const int k0 = static_cast<int> (std::ceil (x));
+    if (k0 >= n)
+        return 0.0;
+
+    double sum = 0.0;
+    for (int t = k0; t < n; ++t)
+    {
+        const double back = t - x;
+        const int q = static_cast<int> (back);
+        const double p = back - q;
+        sum +=
+            v[static_cast<size_t> (t)] * ((1.0 - p) * v[static_cast<size_t> (q)] + p * v[static_cast<size_t> (q + 1)]);
+    }
+    return sum / (n - k0);
+}
+
+struct BestTempo
+{
+    double bpm = 0.0;
+    double weightedScore = 0.0;
+    double beatCorrelation = 0.0;
+    double sumOfAbsCorrelations = 0.0;
+    int scored = 0;
+};
+
+BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds)
+{
+    const double halfLength = static_cast<double> (v.size()) / 2.0;
+    BestTempo best;
+    for (double tempo = config::minTempoBpm; tempo <= config::maxTempoBpm; tempo += config::tempoStepBpm)
+    {
+        const double lag = 60.0 / tempo / blockSeconds;
+        if (lag > halfLength)
+            continue;
+
+        const double beat = correlation (v, lag);
+        double score = beat;
+        for (int multiple = 2; multiple <= 4; ++multiple)
+            if (multiple * lag <= halfLength)
+                score += harmonicWeight * correlation (v, multiple * lag);
+
+        const double octaves = std::log2 (tempo / config::preferredTempoBpm) / octaveSpread;
+        const double weight = std::exp (-0.5 * octaves * octaves);
+
+        ++best.scored;
+        best.sumOfAbsCorrelations += std::abs (beat);
+        if (weight * score > best.weightedScore)
+        {
+            best.weightedScore = weight * score;
+            best.bpm = tempo;
+            best.beatCorrelation = beat;
+        }
+    }
+    return best;
+}
+} // namespace
+
+double estimateBpm (const SampleData& sample)
+{
+    if (sample.numChannels < 1 || sample.numFrames < 2)
+        return 0.0;
+
+    const double seconds = sample.numFrames / sample.sampleRate;
+    if (seconds < config::minTempoSeconds)
+        return 0.0;
+
+    int hop = static_cast<int> (std::round (config::tempoHopMs * 0.001 * sample.sampleRate));
+    if (hop <= config::minTempoHopFrames)
+        hop = config::minTempoHopFrames;
+    const int blocks = sample.numFrames / hop;
+    if (blocks < minBlocks)
+        return 0.0;
+    const double blockSeconds = hop / sample.sampleRate;
+
+    auto v = levelRises (sample, blocks, hop);
+    const auto rises = std::count_if (v.begin() + firstCountedBlock, v.end(), [] (float x) { return x > minRiseDb; });
+    if (rises < minRises)
+        return 0.0;
+
+    double sum = 0.0;
+    for (const float x : v)
+        sum += x;
+    const double mean = sum / blocks;
+    for (auto& x : v)
+        x = static_cast<float> (x - mean);
+
+    const auto best = scoreTempos (v, blockSeconds);
+    if (best.scored == 0 || best.bpm <= 0.0 || best.weightedScore <= 0.0 ||
+        best.beatCorrelation < standOutFactor * (best.sumOfAbsCorrelations / best.scored))
+        return 0.0;
+
+    double tempo = best.bpm;
+    while (tempo < config::foldLowBpm)
+        tempo *= 2.0;
+    while (tempo > config::foldHighBpm)
+        tempo /= 2.0;
+
+    const double beats = seconds * tempo / 60.0;
+    const double wholeBeats = std::round (beats);
+    if (wholeBeats >= 1.0 && std::abs (beats - wholeBeats) / wholeBeats < snapTolerance)
+        tempo = wholeBeats * 60.0 / seconds;
+
+    return std::clamp (tempo, config::minTempoBpm, config::maxTempoBpm);
+}
+
+} // namespace zoral::sync

@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/analysis/SampleLoading.h"
+
+#include "support/SignalFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+
+namespace zoral::test
+{
+namespace
+{
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+/** Values that every format here stores closely: multiples of 1/128 below full scale, with a
+    different pattern per channel. */
+Channels pattern (int numChannels, int frames)
+{
+    Channels out (static_cast<size_t> (numChannels));
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < frames; ++i)
+            out[static_cast<size_t> (c)].push_back (static_cast<float> ((i * 7 + c * 29) % 200 - 100) / 128.0f);
+    return out;
+}
+
+Channels sine (int numChannels, int frames, double hz, double rate)
+{
+    Channels out (static_cast<size_t> (numChannels));
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < frames; ++i)
+            out[static_cast<size_t> (c)].push_back (
+                static_cast<float> (0.5 * std::sin (6.283185307179586 * hz * i / rate + c)));
+    return out;
+}
+
+juce::File write (const juce::File& file, juce::AudioFormat&& format, const Channels& channels, int bits,
+                  double rate = 44100.0, int quality = 0)
+{
+    writeAudioFile (file, format, channels, rate, bits, quality);
+    return file;
+}
+
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (file.loadFileAsData (data));
+    return data;
+}
+
+/** Offset of the body of the RIFF chunk 'id' in a WAV file (its 4-byte length lies just before). */
+size_t chunkBody (const juce::File& file, const char* id)
+{
+    const auto data = contentsOf (file);
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    for (size_t at = 12; at + 8 <= data.getSize();)
+    {
+        const uint32_t length =
+            bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) | ((uint32_t)bytes[at + 7] << 24);
+        if (std::memcmp (bytes + at, id, 4) == 0)
+            return at + 8;
+        at += 8 + length + (length & 1);
+    }
+    ADD_FAILURE() << "no chunk " << id;
+    return 0;
+}
+
+/** Replaces 'bytes.size()' bytes of a file at 'offset'. */
+void patch (const juce::File& file, size_t offset, std::initializer_list<uint8_t> bytes)
+{
+    auto data = contentsOf (file);
+    ASSERT_LE (offset + bytes.size(), data.getSize());
+    size_t i = offset;
+    for (const auto b : bytes)
+        static_cast<uint8_t*> (data.getData())[i++] = b;
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+void truncate (const juce::File& file, size_t size)
+{
+    const auto data = contentsOf (file);
+    ASSERT_LT (size, data.getSize());
+    ASSERT_TRUE (file.replaceWithData (data.getData(), size));
+}
+
+// In a WAV's "fmt " chunk the sample rate follows the format tag and the channel count.
+constexpr size_t rateInFormatChunk = 4;
+
+using Maker = std::function<juce::File (const juce::File& folder)>;
+
+/** Makes 'name' in the case's folder with 'Format'. */
+template <typename Format>
+Maker fileOf (const char* name, Channels channels, int bits, double rate = 44100.0, int quality = 0)
+{
+    return [=] (const juce::File& folder)
+    { return write (folder.getChildFile (name), Format(), channels, bits, rate, quality); };
+}
+
+/** Makes the file with 'make', then damages it with 'edit'. */
+Maker edited (Maker make, std::function<void (const juce::File&)> edit)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto file = make (folder);
+        edit (file);
+        return file;
+    };
+}
+
+struct LoadCase
+{
+    const char* name;
+    Maker make;
+    const char* error = nullptr; // expected error text; null for a successful load
+    Channels want = {};          // expected channels of a successful load
+    float tolerance = 0.0f;
+    double rate = 44100.0;
+};
+
+Channels withTruncatedTail (Channels c, int keep)
+{
+    for (auto& channel : c)
+        std::fill (channel.begin() + keep, channel.end(), 0.0f);
+    return c;
+}
+
+using Wav = juce::WavAudioFormat;
+const Channels nonFinite = {{0.25f, nan, -inf, 0.5f, inf, -0.125f, nan, 1.0f}};
+const Channels nonFiniteAsZero = {{0.25f, 0.0f, 0.0f, 0.5f, 0.0f, -0.125f, 0.0f, 1.0f}};
+const auto sine441 = sine (2, 44100, 441.0, 44100.0);
+
+const LoadCase loadCases[] = {
+    {"OneFrame", fileOf<Wav> ("a.wav", pattern (1, 1), 16), loadError::emptyOrTooLong},
+    {"NoFrames", fileOf<Wav> ("a.wav", pattern (1, 0), 16), loadError::emptyOrTooLong},
+    {"TwoFrames", fileOf<Wav> ("a.wav", pattern (2, 2), 16), nullptr, pattern (2, 2), 1.0e-4f},
+    {"Mono16Bit", fileOf<Wav> ("a.wav", pattern (1, 3000), 16), nullptr, pattern (1, 3000), 1.0e-4f},
+    {"Stereo24BitAt96k", fileOf<Wav> ("a.wav", pattern (2, 3000), 24, 96000.0), nullptr, pattern (2, 3000), 1.0e-6f,
+     96000.0},
+    {"SixChannelsGiveTheFirstTwo", fileOf<Wav> ("a.wav", pattern (6, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
+    {"FloatNonFiniteBecomesZero", fileOf<Wav> ("a.wav", nonFinite, 32), nullptr, nonFiniteAsZero, 0.0f},
+    {"Aiff", fileOf<juce::AiffAudioFormat> ("a.aif", pattern (2, 3000), 16), nullptr, pattern (2, 3000), 1.0e-4f},
+    {"Flac", fileOf<juce::FlacAudioFormat> ("a.flac", pattern (2, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
+    // Lossy: a plain sine comes back close, not equal.
+    {"OggVorbis", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5), nullptr, sine441, 0.05f},
+    // JUCE's readers refuse a zero rate (only a platform codec reader could report one; the rule
+    // that reads it as 44100 is checked with a reader of our own below).
+    {"ZeroRateHeader",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, chunkBody (f, "fmt ") + rateInFormatChunk, {0, 0, 0, 0});
+             }),
+     loadError::unsupportedFormat},
+    {"UnknownExtension", fileOf<Wav> ("a.xyz", pattern (1, 3000), 16), loadError::unsupportedFormat},
+    // Formats are chosen by extension: FLAC data in a .wav file opens with no format.
+    {"FlacNamedWav", fileOf<juce::FlacAudioFormat> ("a.wav", pattern (1, 3000), 16), loadError::unsupportedFormat},
+    {"Directory", [] (const juce::File& d) { return d; }, loadError::fileNotFound},
+    {"MissingFile", [] (const juce::File& d) { return d.getChildFile ("missing.wav"); }, loadError::fileNotFound},
+    {"EmptyPath", [] (const juce::File&) { return juce::File(); }, loadError::fileNotFound},
+    {"TruncatedHeader",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16), [] (const juce::File& f) { truncate (f, 20); }),
+     loadError::unsupportedFormat},
+    // The header's length holds; what is missing reads as silence.
+    {"TruncatedData",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) { truncate (f, chunkBody (f, "data") + 2 * 1000); }),
+     nullptr, withTruncatedTail (pattern (1, 3000), 1000), 1.0e-4f},
+    // A header that claims 30,000,001 frames is refused before anything is read.
+    {"HeaderClaimsTooManyFrames",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, chunkBody (f, "data") - 4, {0x02, 0x87, 0x93, 0x03});
+             }), // 60,000,002 bytes
+     loadError::emptyOrTooLong},
+};
+
+class SampleLoadingFiles : public testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P (SampleLoadingFiles, LoadsOrReportsTheError)
+{
+    const auto& c = GetParam();
+    const auto file = c.make (freshFixtureFolder (c.name));
+    const auto result = loadSample (file);
+
+    if (c.error != nullptr)
+    {
+        EXPECT_EQ (result.sample, nullptr);
+        EXPECT_EQ (result.error, juce::String (c.error));
+        return;
+    }
+
+    ASSERT_NE (result.sample, nullptr) << result.error;
+    EXPECT_TRUE (result.error.isEmpty());
+    const auto& s = *result.sample;
+    EXPECT_EQ (s.path, file.getFullPathName().toStdString());
+    EXPECT_EQ (s.sampleRate, c.rate);
+    EXPECT_EQ (s.stretchRatio, 1.0);
+    ASSERT_EQ (s.numChannels, static_cast<int> (c.want.size()));
+    ASSERT_EQ (s.channels.size(), c.want.size());
+    ASSERT_EQ (s.numFrames, static_cast<int> (c.want[0].size()));
+    for (size_t ch = 0; ch < c.want.size(); ++ch)
+    {
+        ASSERT_EQ (s.channels[ch].size(), c.want[ch].size());
+        for (size_t i = 0; i < c.want[ch].size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (s.channels[ch][i])) << "channel " << ch << " frame " << i;
+            ASSERT_NEAR (s.channels[ch][i], c.want[ch][i], c.tolerance) << "channel " << ch << " frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, SampleLoadingFiles, testing::ValuesIn (loadCases),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (SampleLoading, TwoFramesLoadWithoutOnsetsOrTempo)
+{
+    const auto file =
+        write (freshFixtureFolder ("two").getChildFile ("a.wav"), juce::WavAudioFormat(), {{0.5f, -0.5f}}, 16);
+    const auto result = loadSample (file);
+    ASSERT_NE (result.sample, nullptr);
+    EXPECT_TRUE (result.sample->onsets.empty());
+    EXPECT_EQ (result.sample->bpm, 0.0);
+}
+
+TEST (SampleLoading, AnalysesTheDecodedSound)
+{
+    // Sixteen beats at 100 BPM in the right channel only: the onsets and the tempo come from the
+    // file's contents, the mix of both channels.
+    const auto track = clickTrack (100.0, 16, 44100.0);
+    const auto file = write (freshFixtureFolder ("clicks").getChildFile ("a.flac"), juce::FlacAudioFormat(),
+                             {std::vector<float> (track.size(), 0.0f), track}, 24);
+    const auto result = loadSample (file);
+    ASSERT_NE (result.sample, nullptr);
+    EXPECT_NEAR (result.sample->bpm, 100.0, 0.5);
+
+    // Beat 0 starts in block 0, which never yields an onset; every later beat does, at most a
+    // block plus the 3 ms look-back before it.
+    const auto& onsets = result.sample->onsets;
+    EXPECT_EQ (onsets.size(), 15u);
+    for (int beat = 1; beat < 16; ++beat)
+    {
+        const int at = beatFrame (beat, 100.0, 44100.0);
+        EXPECT_TRUE (std::any_of (onsets.begin(), onsets.end(),
+                                  [&] (const Onset& o) { return o.position <= at && o.position >= at - 221 - 132; }))
+            << "beat " << beat;
+    }
+}
+
+TEST (SampleLoading, TruncatedFlacKeepsWhatDecodes)
+{
+    // Half of the file's bytes: the frames that decode come back as written, the rest of the
+    // length the header gives is silence.
+    const auto want = pattern (2, 30000);
+    const auto file = write (freshFixtureFolder ("cut").getChildFile ("a.flac"), juce::FlacAudioFormat(), want, 24);
+    truncate (file, static_cast<size_t> (file.getSize() / 2));
+
+    const auto result = loadSample (file);
+    ASSERT_NE (result.sample, nullptr) << result.error;
+    const auto& s = *result.sample;
+    ASSERT_EQ (s.numChannels, 2);
+    ASSERT_EQ (s.numFrames, 30000);
+    int intact = 0;
+    while (intact < s.numFrames && std::abs (s.channels[0][(size_t)intact] - want[0][(size_t)intact]) < 1.0e-6f)
+        ++intact;
+    EXPECT_GE (intact, 4096); // at least the first whole FLAC block
+    EXPECT_LT (intact, 30000);
+    for (size_t c = 0; c < 2; ++c)
+        for (auto i = static_cast<size_t> (intact); i < 30000; ++i)
+            ASSERT_EQ (s.channels[c][i], 0.0f) << "channel " << c << " frame " << i;
+}
+
+/** A reader of our own, for what no file on this platform produces: a zero rate, a decoder
+    error, memory running out. */
+class FakeReader : public juce::AudioFormatReader
+{
+public:
+    enum class Behaviour
+    {
+        ramp,
+        fail,
+        outOfMemory
+    };
+
+    FakeReader (double rate, unsigned int channels, juce::int64 frames, Behaviour b)
+        : juce::AudioFormatReader (nullptr, "fake")
+        , behaviour (b)
+    {
+        sampleRate = rate;
+        numChannels = channels;
+        lengthInSamples = frames;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int count) override
+    {
+        ++reads;
+        if (behaviour == Behaviour::fail)
+            return false;
+        if (behaviour == Behaviour::outOfMemory)
+            throw std::bad_alloc();
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                for (int i = 0; i < count; ++i)
+                    reinterpret_cast<float*> (dest[c])[offset + i] =
+                        static_cast<float> (c * 1000 + start + i) / 65536.0f;
+        return true;
+    }
+
+    int reads = 0;
+
+private:
+    Behaviour behaviour;
+};
+
+TEST (SampleLoading, ReaderCases)
+{
+    using B = FakeReader::Behaviour;
+    struct Case
+    {
+        const char* name;
+        double rate;
+        unsigned int channels;
+        juce::int64 frames;
+        B behaviour;
+        const char* error;
+        double wantRate;
+        int wantChannels;
+    };
+    const Case cases[] = {
+        {"zero rate reads as 44100", 0.0, 1, 100, B::ramp, nullptr, 44100.0, 1},
+        {"negative rate reads as 44100", -48000.0, 2, 100, B::ramp, nullptr, 44100.0, 2},
+        {"three channels give the first two", 48000.0, 3, 100, B::ramp, nullptr, 48000.0, 2},
+        {"no channels", 44100.0, 0, 100, B::ramp, loadError::emptyOrTooLong, 0, 0},
+        {"more than 30,000,000 frames", 44100.0, 2, 30000001, B::ramp, loadError::emptyOrTooLong, 0, 0},
+        {"decoder error", 44100.0, 2, 100, B::fail, loadError::readFailed, 0, 0},
+        {"memory runs out", 44100.0, 2, 100, B::outOfMemory, loadError::readFailed, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeReader reader (c.rate, c.channels, c.frames, c.behaviour);
+        const auto result = loadSample (reader, "/some/where.wav");
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (result.sample, nullptr);
+            EXPECT_EQ (result.error, juce::String (c.error));
+            continue;
+        }
+        ASSERT_NE (result.sample, nullptr);
+        const auto& s = *result.sample;
+        EXPECT_EQ (s.sampleRate, c.wantRate);
+        EXPECT_EQ (s.numChannels, c.wantChannels);
+        EXPECT_EQ (s.numFrames, 100);
+        EXPECT_EQ (s.path, "/some/where.wav");
+        for (int ch = 0; ch < c.wantChannels; ++ch)
+            EXPECT_EQ (s.channels[static_cast<size_t> (ch)][42], static_cast<float> (ch * 1000 + 42) / 65536.0f);
+    }
+}
+
+TEST (SampleLoading, ThirtyMillionFramesAreAccepted)
+{
+    FakeReader reader (44100.0, 1, 30000000, FakeReader::Behaviour::ramp);
+    const auto result = loadSample (reader, "long.wav");
+    ASSERT_NE (result.sample, nullptr) << result.error;
+    EXPECT_EQ (result.sample->numFrames, 30000000);
+}
+
+} // namespace
+} // namespace zoral::test
