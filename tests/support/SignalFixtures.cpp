@@ -42,16 +42,6 @@ void addHit (std::vector<float>& out, int start, int length, double decay, float
 }
 } // namespace
 
-SampleData makeSample (Channels channels, double sampleRate)
-{
-    SampleData s;
-    s.sampleRate = sampleRate;
-    s.numChannels = static_cast<int> (channels.size());
-    s.numFrames = channels.empty() ? 0 : static_cast<int> (channels[0].size());
-    s.channels = std::move (channels);
-    return s;
-}
-
 std::vector<float> clicks (int frames, const std::vector<int>& positions, float amplitude)
 {
     std::vector<float> out (static_cast<size_t> (frames), 0.0f);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/SampleData.h"
-
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <vector>
@@ -11,9 +9,6 @@ namespace zoral::test
 {
 
 using Channels = std::vector<std::vector<float>>;
-
-/** A sample holding 'channels' (all of one length) at 'sampleRate', as a load would fill it. */
-SampleData makeSample (Channels channels, double sampleRate = 44100.0);
 
 /** Silence of 'frames' frames with a one-frame click of 'amplitude' at each of 'positions'. */
 std::vector<float> clicks (int frames, const std::vector<int>& positions, float amplitude = 0.5f);

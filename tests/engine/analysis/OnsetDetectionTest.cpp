@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/analysis/OnsetDetection.h"
 
+#include "engine/SampleFixtures.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ constexpr int hop44 = 221;
 
 std::vector<Onset> onsetsOf (Channels channels, double sampleRate = 44100.0)
 {
-    return chop::detectOnsets (makeSample (std::move (channels), sampleRate));
+    return chop::detectOnsets (*makeSample (std::move (channels), sampleRate));
 }
 
 std::vector<int> positionsOf (const std::vector<Onset>& onsets)

@@ -29,7 +29,7 @@ Channels pattern (int numChannels, int frames)
     return out;
 }
 
-Channels sine (int numChannels, int frames, double hz, double rate)
+Channels sineChannels (int numChannels, int frames, double hz, double rate)
 {
     Channels out (static_cast<size_t> (numChannels));
     for (int c = 0; c < numChannels; ++c)
@@ -132,7 +132,7 @@ Channels withTruncatedTail (Channels c, int keep)
 using Wav = juce::WavAudioFormat;
 const Channels nonFinite = {{0.25f, nan, -inf, 0.5f, inf, -0.125f, nan, 1.0f}};
 const Channels nonFiniteAsZero = {{0.25f, 0.0f, 0.0f, 0.5f, 0.0f, -0.125f, 0.0f, 1.0f}};
-const auto sine441 = sine (2, 44100, 441.0, 44100.0);
+const auto sine441 = sineChannels (2, 44100, 441.0, 44100.0);
 
 const LoadCase loadCases[] = {
     {"OneFrame", fileOf<Wav> ("a.wav", pattern (1, 1), 16), loadError::emptyOrTooLong},

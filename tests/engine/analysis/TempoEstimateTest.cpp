@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/analysis/TempoEstimate.h"
 
+#include "engine/SampleFixtures.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ constexpr double rate = 44100.0;
 
 double estimate (std::vector<float> mono, double sampleRate = rate)
 {
-    return sync::estimateBpm (makeSample ({std::move (mono)}, sampleRate));
+    return sync::estimateBpm (*makeSample ({std::move (mono)}, sampleRate));
 }
 
 double secondsOf (const std::vector<float>& x, double sampleRate = rate)
@@ -147,7 +148,7 @@ TEST (TempoEstimate, ReadsTheMixOfAllChannels)
         for (int i = from; i < from + 400; ++i)
             silent[static_cast<size_t> (i)] = 0.0f;
     }
-    EXPECT_NEAR (sync::estimateBpm (makeSample ({left, right}, rate)), 100.0, 0.5);
+    EXPECT_NEAR (sync::estimateBpm (*makeSample ({left, right}, rate)), 100.0, 0.5);
 }
 
 } // namespace
