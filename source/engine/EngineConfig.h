@@ -65,9 +65,36 @@ inline constexpr double preferredTempoBpm = 120.0;
 inline constexpr double foldLowBpm = 70.0;
 inline constexpr double foldHighBpm = 180.0;
 
+/** BPM SYNC stretches only for ratios strictly between these (stretched over unstretched length). */
+inline constexpr double minStretchRatio = 0.05;
+inline constexpr double maxStretchRatio = 20.0;
+/** A stretched copy must have more frames than this. */
+inline constexpr int maxUnusableStretchFrames = 63;
+/** Ratios closer than this count as equal (and as 1 when that close to 1). */
+inline constexpr double stretchRatioTolerance = 5e-4;
+/** Frames handed to the stretcher per call. */
+inline constexpr int stretchBlockFrames = 16384;
+/** Frames faded out before the padding when the stretcher delivers fewer frames than asked. */
+inline constexpr int stretchTailFadeFrames = 64;
+
+/** Buffer of the file stream under a take or selection writer, in bytes. */
+inline constexpr int takeFileBufferBytes = 32768;
+/** FIFO between the audio thread and the take writer thread, in samples per channel. */
+inline constexpr int takeFifoSamples = 32768;
+/** A stopped take becomes the sample only when its file is larger than this, in bytes. */
+inline constexpr long long maxUnloadedTakeBytes = 1024;
+/** Bits per sample of take and selection files. */
+inline constexpr int takeBitsPerSample = 24;
+/** A selection shorter than this, in frames, exports nothing. */
+inline constexpr int minExportFrames = 16;
+/** Selection ends within this of 0 and 1 count as the whole sample. */
+inline constexpr double wholeSelectionTolerance = 0.0005;
+
 static_assert (retireRingSlots >= 2, "a ring needs one free slot to tell full from empty");
 static_assert (minSampleFrames >= 2 && maxSampleFrames > minSampleFrames, "a sample needs two frames to be played");
 static_assert (minTempoBpm <= foldLowBpm && foldHighBpm <= maxTempoBpm && foldHighBpm >= 2 * foldLowBpm,
                "folding by octaves must always land inside the scored range");
+static_assert (minStretchRatio > 0.0 && minStretchRatio < 1.0 && maxStretchRatio > 1.0,
+               "a ratio of 1 must lie inside the stretchable range");
 static_assert (chopVoices <= 64, "the sounding-slice mask and voice scans assume at most 64 voices");
 } // namespace zoral::config

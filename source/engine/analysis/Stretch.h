@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/SampleData.h"
+
+#include <memory>
+
+namespace zoral::stretch
+{
+
+/** [worker] Stretches the whole input, without changing its pitch, to exactly outputLength frames.
+
+    input and output hold numChannels channel pointers; input channels have inputLength frames,
+    output channels room for outputLength frames, all of which are written (zeros on failure are not
+    promised: on false the output content is unspecified). sampleRate only sizes the analysis
+    windows in time; the frames themselves are stretched whatever the rate.
+
+    Offline and whole-file: the stretcher first studies all of the input, so the transients it
+    keeps are those of the complete sample. Takes seconds for minutes of audio; allocates.
+
+    Returns false for a null pointer, fewer than one channel, an empty input or output, or when the
+    stretcher fails (including running out of memory). */
+bool exact (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
+            double sampleRate);
+
+/** [worker] The BPM SYNC copy of 'source' for 'ratio' (stretched over unstretched length).
+
+    Always returns a sample (never null) whose stretchRatio is 'ratio' and whose bpm is 0. It holds
+    audio only when the source has at least one channel and two frames, ratio lies strictly between
+    config::minStretchRatio and config::maxStretchRatio, the new length nearest(numFrames x ratio)
+    exceeds config::maxUnusableStretchFrames and the stretch succeeds: then it carries the source's
+    sampleRate, numChannels and path, that length, and the source's onsets in their order with
+    positions nearest(position x ratio). Otherwise it is empty (see isValid). Reads 'source' only. */
+std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double ratio);
+
+} // namespace zoral::stretch

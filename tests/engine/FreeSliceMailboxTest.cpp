@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/concurrency/FreeSliceMailbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace zoral
+{
+namespace
+{
+chop::SliceSet makeSet (std::initializer_list<int> bounds)
+{
+    chop::SliceSet set;
+    set.count = static_cast<int> (bounds.size()) - 1;
+    int i = 0;
+    for (int b : bounds)
+        set.bounds[i++] = b;
+    return set;
+}
+
+void expectSet (const chop::SliceSet& actual, std::initializer_list<int> bounds)
+{
+    ASSERT_EQ (actual.count, static_cast<int> (bounds.size()) - 1);
+    int i = 0;
+    for (int b : bounds)
+        EXPECT_EQ (actual.bounds[i++], b) << "bound " << i - 1;
+}
+
+TEST (FreeSliceMailbox, PublishedCutsAreTakenOverOnceInTextOrder)
+{
+    FreeSliceMailbox mailbox;
+    EXPECT_EQ (mailbox.publish (makeSet ({0, 900, 100, 1000})), 3);
+    EXPECT_EQ (mailbox.currentSequence(), 2u);
+
+    chop::SliceSet taken;
+    ASSERT_TRUE (mailbox.takeOver (taken, false));
+    expectSet (taken, {0, 900, 100, 1000});
+
+    // Nothing new while the engine still holds them...
+    EXPECT_FALSE (mailbox.takeOver (taken, true));
+    // ...but the same snapshot again once the engine dropped them (FREE left and re-entered).
+    chop::SliceSet again;
+    ASSERT_TRUE (mailbox.takeOver (again, false));
+    expectSet (again, {0, 900, 100, 1000});
+}
+
+TEST (FreeSliceMailbox, OnlyTheLatestOfSeveralPublicationsArrives)
+{
+    FreeSliceMailbox mailbox;
+    mailbox.publish (makeSet ({0, 10}));
+    mailbox.publish (makeSet ({0, 5, 10}));
+    chop::SliceSet taken;
+    ASSERT_TRUE (mailbox.takeOver (taken, true)); // new sequence, although the engine holds cuts
+    expectSet (taken, {0, 5, 10});
+}
+
+TEST (FreeSliceMailbox, ClearPublishesAnEmptySetAndKeepsTheCounterEven)
+{
+    FreeSliceMailbox mailbox;
+    mailbox.publish (makeSet ({0, 500, 1000}));
+    chop::SliceSet taken;
+    ASSERT_TRUE (mailbox.takeOver (taken, false));
+
+    mailbox.clear();
+    EXPECT_EQ (mailbox.currentSequence(), 4u);
+    ASSERT_TRUE (mailbox.takeOver (taken, true));
+    EXPECT_EQ (taken.count, 0);
+}
+
+TEST (FreeSliceMailbox, CountIsLimitedToWhatASliceSetHolds)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        int expected;
+    };
+    const Case cases[] = {{"negative", -3, 0}, {"zero", 0, 0}, {"full", 64, 64}, {"too many", 65, 64}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FreeSliceMailbox mailbox;
+        chop::SliceSet set;
+        for (int i = 0; i <= chop::SliceSet::maxSlices; ++i)
+            set.bounds[i] = i * 10;
+        set.count = c.count;
+        EXPECT_EQ (mailbox.publish (set), c.expected);
+        chop::SliceSet taken;
+        ASSERT_TRUE (mailbox.takeOver (taken, false));
+        EXPECT_EQ (taken.count, c.expected);
+        EXPECT_EQ (taken.bounds[c.expected], c.expected * 10);
+    }
+}
+
+TEST (FreeSliceMailbox, AFreshMailboxHandsOverAnEmptySet)
+{
+    FreeSliceMailbox mailbox;
+    chop::SliceSet taken = makeSet ({1, 2, 3});
+    ASSERT_TRUE (mailbox.takeOver (taken, false));
+    EXPECT_EQ (taken.count, 0);
+    EXPECT_FALSE (mailbox.takeOver (taken, true));
+}
+
+TEST (FreeSliceMailbox, ReaderNeverUsesATornSnapshot)
+{
+    // Every publication is self-describing: publication k has count 1 + k % 64 and all its bounds
+    // equal to k. A snapshot mixing two publications shows different bounds or a count that does
+    // not match them.
+    FreeSliceMailbox mailbox;
+    constexpr int publications = 200000;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, takenOver{0}, backwards{0};
+
+    std::thread audio (
+        [&]
+        {
+            int lastSeen = -1;
+            while (!done.load())
+            {
+                chop::SliceSet s;
+                if (!mailbox.takeOver (s, true))
+                    continue;
+                takenOver.fetch_add (1);
+                const int k = s.bounds[0];
+                bool consistent = s.count == 1 + k % 64;
+                for (int i = 0; i <= s.count; ++i)
+                    consistent = consistent && s.bounds[i] == k;
+                if (!consistent)
+                    torn.fetch_add (1);
+                if (k < lastSeen)
+                    backwards.fetch_add (1);
+                lastSeen = k;
+            }
+        });
+
+    for (int k = 0; k < publications; ++k)
+    {
+        chop::SliceSet set;
+        set.count = 1 + k % 64;
+        for (int i = 0; i <= set.count; ++i)
+            set.bounds[i] = k;
+        mailbox.publish (set);
+    }
+    done.store (true);
+    audio.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (backwards.load(), 0) << "an older publication was taken over after a newer one";
+    EXPECT_GT (takenOver.load(), 0);
+
+    chop::SliceSet last;
+    ASSERT_TRUE (mailbox.takeOver (last, false));
+    EXPECT_EQ (last.bounds[0], publications - 1) << "the finished last publication is not lost";
+}
+
+} // namespace
+} // namespace zoral

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TakeFiles.h"
+
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace zoral::takefiles
+{
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+class TakeFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override { folder().deleteRecursively(); }
+    void TearDown() override { folder().deleteRecursively(); }
+};
+
+TEST_F (TakeFilesTest, FolderLivesInTheTestMusicFolder)
+{
+    const juce::File expected = juce::File (juce::String (test::testHome())).getChildFile ("Music/Morvenza TAVO");
+    EXPECT_EQ (folder().getFullPathName(), expected.getFullPathName());
+}
+
+TEST_F (TakeFilesTest, NamesCarryPrefixAndLocalTimeAndNeverRepeat)
+{
+    const juce::Time when (2024, 2, 9, 7, 5, 3, 0, true); // 9 March 2024, 07:05:03 local
+    const juce::File first = newFile (takePrefix, when);
+    EXPECT_TRUE (folder().isDirectory()) << "the folder is created when missing";
+    EXPECT_EQ (first.getParentDirectory(), folder());
+    EXPECT_EQ (first.getFileName(), "TAVO take 2024-03-09 07.05.03.wav");
+    EXPECT_FALSE (first.exists()) << "naming creates no file";
+
+    ASSERT_TRUE (first.create().wasOk());
+    const juce::File second = newFile (takePrefix, when);
+    EXPECT_NE (second, first) << "two files within one second";
+    EXPECT_TRUE (second.getFileName().startsWith ("TAVO take 2024-03-09 07.05.03"));
+    EXPECT_TRUE (second.hasFileExtension ("wav"));
+
+    EXPECT_EQ (newFile (selectionPrefix, when).getFileName(), "TAVO selection 2024-03-09 07.05.03.wav");
+}
+
+TEST_F (TakeFilesTest, WriterMakesTwentyFourBitWavAtTheGivenRateAndChannels)
+{
+    const struct
+    {
+        int channels;
+        double rate;
+    } cases[] = {{1, 44100.0}, {2, 96000.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channels);
+        const juce::File file = newFile (takePrefix);
+        {
+            auto writer = createWavWriter (file, c.rate, c.channels);
+            ASSERT_NE (writer, nullptr);
+            std::vector<float> left{0.5f, -0.25f, 0.0f, 1.0f}, right{-0.5f, 0.125f, 0.75f, -1.0f};
+            const float* data[] = {left.data(), right.data()};
+            ASSERT_TRUE (writer->writeFromFloatArrays (data, c.channels, 4));
+        }
+        auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        EXPECT_EQ (reader->numChannels, static_cast<unsigned int> (c.channels));
+        EXPECT_EQ (reader->lengthInSamples, 4);
+
+        juce::AudioBuffer<float> back (c.channels, 4);
+        ASSERT_TRUE (reader->read (&back, 0, 4, 0, true, c.channels > 1));
+        EXPECT_NEAR (back.getSample (0, 0), 0.5f, 1e-6f);
+        EXPECT_NEAR (back.getSample (0, 1), -0.25f, 1e-6f);
+        EXPECT_NEAR (back.getSample (0, 3), 1.0f, 1e-6f);
+        if (c.channels > 1)
+        {
+            EXPECT_NEAR (back.getSample (1, 2), 0.75f, 1e-6f);
+        }
+        reader.reset();
+        file.deleteFile();
+    }
+}
+
+TEST_F (TakeFilesTest, WriterThatCannotOpenItsFileLeavesNothingBehind)
+{
+    // The "folder" is a plain file, so nothing can be created inside it.
+    const juce::File blocker = folder();
+    ASSERT_TRUE (blocker.create().wasOk());
+    const juce::File target = blocker.getChildFile ("TAVO take x.wav");
+    EXPECT_EQ (createWavWriter (target, 48000.0, 2), nullptr);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (blocker.existsAsFile());
+    blocker.deleteFile();
+}
+
+//==================================================================================================
+TEST (SelectionFrames, MapsTheSelectionToHalfOpenFrameRanges)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        int numFrames;
+        int a, b;
+    };
+    const Case cases[] = {
+        {"middle half of 1001 frames", 0.25, 0.75, 1001, 250, 750},
+        {"whole sample leaves out the last frame", 0.0, 1.0, 1001, 0, 1000},
+        {"equal ends give one frame", 0.5, 0.5, 1001, 500, 501},
+        {"crossed ends collapse to the start", 0.6, 0.2, 1001, 600, 601},
+        {"start below zero", -0.3, 0.5, 1001, 0, 500},
+        {"end above one", 0.5, 1.7, 1001, 500, 1000},
+        {"start above one", 1.4, 1.0, 1001, 1000, 1001},
+        {"half frames round away from zero", 0.5, 0.8333, 4, 2, 3}, // 1.5 -> 2; 2.4999 -> 2, at least 1
+        {"two frames", 0.0, 1.0, 2, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const FrameRange r = selectionFrames (c.start, c.end, c.numFrames);
+        EXPECT_EQ (r.start, c.a);
+        EXPECT_EQ (r.end, c.b);
+    }
+}
+
+TEST (SelectionFrames, WholeSelectionToleratesHalfAThousandth)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"exact", 0.0, 1.0, true},
+        {"at the tolerance", 0.0005, 0.9995, true},
+        {"start beyond it", 0.0006, 1.0, false},
+        {"end short of it", 0.0, 0.9994, false},
+        {"outside 0..1", -1.0, 2.0, true},
+        {"crossed", 0.0, -1.0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isWholeSelection (c.start, c.end), c.whole);
+    }
+}
+
+TEST_F (TakeFilesTest, WriteFramesStoresExactlyTheRangeAtTheSampleRate)
+{
+    SampleData sample;
+    sample.sampleRate = 22050.0;
+    sample.numChannels = 2;
+    sample.numFrames = 1001;
+    sample.channels.assign (2, std::vector<float> (1001));
+    for (int i = 0; i < 1001; ++i)
+    {
+        sample.channels[0][static_cast<size_t> (i)] = static_cast<float> (i) / 2048.0f;
+        sample.channels[1][static_cast<size_t> (i)] = -static_cast<float> (i) / 4096.0f;
+    }
+
+    const juce::File file = newFile (selectionPrefix);
+    ASSERT_TRUE (writeFrames (sample, {250, 750}, file));
+
+    auto reader = openWav (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, 22050.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    ASSERT_EQ (reader->lengthInSamples, 500);
+    juce::AudioBuffer<float> back (2, 500);
+    ASSERT_TRUE (reader->read (&back, 0, 500, 0, true, true));
+    for (int i = 0; i < 500; ++i)
+    {
+        ASSERT_NEAR (back.getSample (0, i), (250 + i) / 2048.0f, 1e-6f) << i;
+        ASSERT_NEAR (back.getSample (1, i), -(250 + i) / 4096.0f, 1e-6f) << i;
+    }
+}
+
+} // namespace
+} // namespace zoral::takefiles
