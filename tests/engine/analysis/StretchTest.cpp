@@ -1,26 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/analysis/Stretch.h"
 
+#include "engine/SampleFixtures.h"
+#include "support/SignalFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace zoral
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-std::vector<float> sine (double hz, double rate, int frames, float level = 0.5f)
-{
-    std::vector<float> out (static_cast<size_t> (frames));
-    for (int i = 0; i < frames; ++i)
-        out[static_cast<size_t> (i)] = level * static_cast<float> (std::sin (2.0 * pi * hz * i / rate));
-    return out;
-}
-
 /** Frequency from the rising zero crossings of the middle of a signal (edges skipped). */
 double zeroCrossingHz (const std::vector<float>& x, double rate)
 {
@@ -85,7 +77,7 @@ TEST_P (StretchExactCases, FillsExactlyTheRequestedFramesAndKeepsThePitch)
     std::vector<float*> op;
     for (int ch = 0; ch < c.channels; ++ch)
     {
-        in.push_back (sine (c.hz * (ch + 1), c.rate, c.inFrames));
+        in.push_back (test::sine (c.inFrames, c.hz * (ch + 1), c.rate, 0.5f));
         // One guard frame past the end: the stretcher must not write beyond what was asked.
         out.emplace_back (static_cast<size_t> (c.outFrames) + 1, 1234.0f);
     }
@@ -138,18 +130,16 @@ INSTANTIATE_TEST_SUITE_P (
 //==================================================================================================
 TEST (StretchExact, HitsLandWhereTheRatioPutsThem)
 {
-    // Short noise bursts at known frames: a stretch must move each hit to position x ratio (a
-    // resampler or a stretch with an uncompensated start delay would not).
+    // Noise bursts on the beats of a 100 BPM click track: a stretch must move each hit to
+    // position x ratio (a resampler, or a stretch with an uncompensated start delay, would not).
     constexpr double rate = 44100.0;
-    constexpr int inFrames = 88200;
+    constexpr double bpm = 100.0;
     constexpr double ratio = 0.8333;
-    const int hits[] = {4410, 19845, 35280, 50715, 66150};
-    std::vector<float> in (inFrames, 0.0f);
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    for (int hit : hits)
-        for (int i = 0; i < 2000; ++i)
-            in[static_cast<size_t> (hit + i)] = 0.8f * std::exp (-i / 300.0f) * noise (rng);
+    const std::vector<float> in = test::clickTrack (bpm, 5.0, rate);
+    const int inFrames = static_cast<int> (in.size());
+    std::vector<int> hits;
+    for (int beat = 1; beat < 5; ++beat)
+        hits.push_back (test::beatFrame (beat, bpm, rate));
 
     const int outFrames = static_cast<int> (std::lround (inFrames * ratio));
     bool ok = false;
@@ -188,7 +178,7 @@ TEST (StretchExact, ExtremeSqueezesGiveFiniteBoundedAudio)
                 SCOPED_TRACE (testing::Message() << rate << " Hz, ratio " << ratio << ", attempt " << attempt);
                 const int outFrames = static_cast<int> (std::lround (inFrames * ratio));
                 bool ok = false;
-                const auto out = stretchMono (sine (440.0, rate, inFrames), outFrames, rate, &ok);
+                const auto out = stretchMono (test::sine (inFrames, 440.0, rate, 0.5f), outFrames, rate, &ok);
                 ASSERT_TRUE (ok);
                 float peak = 0.0f;
                 for (float v : out)
@@ -220,13 +210,11 @@ TEST (StretchExact, RefusesWhatItCannotStretch)
 //==================================================================================================
 SampleData makeSource (int frames, int channels, double rate = 44100.0)
 {
-    SampleData s;
-    s.sampleRate = rate;
-    s.numChannels = channels;
-    s.numFrames = frames;
-    s.path = "/loops/drums 100.wav";
+    test::Channels audio;
     for (int c = 0; c < channels; ++c)
-        s.channels.push_back (sine (440.0 * (c + 1), rate, frames));
+        audio.push_back (test::sine (frames, 440.0 * (c + 1), rate, 0.5f));
+    SampleData s = *test::makeSample (std::move (audio), rate);
+    s.path = "/loops/drums 100.wav";
     s.bpm = 100.0;
     return s;
 }
