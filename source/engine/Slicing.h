@@ -20,6 +20,27 @@ struct SliceSet
 };
 
 /** The slice counts offered by the CHOP SLICES knob (see sliceCountIndex). */
-inline constexpr int kSliceCounts[11] = { 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
+inline constexpr int kSliceCounts[11] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+
+/** Note names by pitch class, C first. */
+inline constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+/** [any] Cuts frames regionStart..regionEnd (exclusive; negative values mean the sample's start
+    and end) of a sample of numFrames frames into at most sliceCount slices (clamped to 1..64).
+
+    EVEN: equal slices of at least two frames each. TRANSIENT: cuts at the strongest onsets
+    ('onsets' ordered strongest first) whose strength reaches a threshold set by 'sensitivity'
+    (0 admits only onsets at least 0.9 times as strong as the strongest, 1 admits all), at least
+    45 ms of the sample's own rate apart and from the region's ends; a weaker onset never
+    displaces a stronger one nearby. No qualifying onset gives the whole region as one slice.
+
+    Fills 'out' (count 0 for fewer than two frames or a region shorter than two frames). Keeps no
+    state and allocates nothing, so it may run on the audio thread. */
+void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets, int sliceCount, double sensitivity,
+             bool even, SliceSet& out, int regionStart, int regionEnd) noexcept;
+
+/** [any] Name of the key of MIDI note n: "C1" for 36 (the first chop key), "C3" for 60, "-" for
+    a negative n. */
+std::string noteName (int n);
 
 } // namespace zoral::chop

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/Slicing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace zoral::chop
+{
+namespace
+{
+/** Fewest frames between two transient cuts: 45 ms of the sample's own rate, truncated; 1 when
+    that is below 2. */
+int minimumGap (double sampleRate) noexcept
+{
+    const double gap = sampleRate * config::minSliceGapMs * 0.001;
+    return gap >= 2.0 ? static_cast<int> (std::min (gap, static_cast<double> (INT_MAX))) : 1;
+}
+
+void chooseEven (int s, int e, int k, SliceSet& out) noexcept
+{
+    const int m = std::min (k, (e - s) / 2);
+    const auto length = static_cast<std::uint64_t> (e - s);
+    for (int j = 0; j <= m; ++j)
+        out.bounds[j] = s + static_cast<int> (static_cast<std::uint64_t> (j) * length / static_cast<std::uint64_t> (m));
+    out.count = m;
+}
+
+void chooseTransients (int s, int e, int k, double sampleRate, const std::vector<Onset>& onsets, int sliceCount,
+                       double sensitivity, SliceSet& out) noexcept
+{
+    const float top = onsets.empty() ? 0.0f : onsets.front().strength;
+    const double factor = sensitivity < 0.0 ? 0.9 : 0.9 * std::pow (1.0 - std::min (1.0, sensitivity), 1.5);
+    const float threshold = top * static_cast<float> (factor);
+    const int gap = minimumGap (sampleRate);
+
+    int cuts[config::maxSlices];
+    int taken = 0;
+    if (!onsets.empty() && sliceCount >= 2)
+    {
+        for (const auto& onset : onsets)
+        {
+            // Strongest first: once one is too weak, so is every later one.
+            if (onset.strength < threshold)
+                break;
+            const int at = onset.position;
+            if (static_cast<long long> (at) < static_cast<long long> (s) + gap ||
+                static_cast<long long> (at) > static_cast<long long> (e) - gap)
+                continue;
+            const bool crowded = std::any_of (
+                cuts, cuts + taken, [at, gap] (int cut) { return std::abs (static_cast<long long> (at) - cut) < gap; });
+            if (crowded)
+                continue;
+            cuts[taken++] = at;
+            if (taken == k - 1)
+                break;
+        }
+    }
+    std::sort (cuts, cuts + taken);
+
+    out.bounds[0] = s;
+    std::copy (cuts, cuts + taken, out.bounds + 1);
+    out.bounds[taken + 1] = e;
+    out.count = taken + 1;
+}
+} // namespace
+
+void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets, int sliceCount, double sensitivity,
+             bool even, SliceSet& out, int regionStart, int regionEnd) noexcept
+{
+    out.count = 0;
+    if (numFrames < 2)
+        return;
+
+    const int s = regionStart < 0 ? 0 : std::min (numFrames - 1, regionStart);
+    int e = regionEnd < 0 ? numFrames : regionEnd;
+    e = e <= s ? s + 1 : std::min (numFrames, e);
+    if (e - s < 2)
+        return;
+
+    const int k = std::clamp (sliceCount, 1, config::maxSlices);
+    if (even)
+        chooseEven (s, e, k, out);
+    else
+        chooseTransients (s, e, k, sampleRate, onsets, sliceCount, sensitivity, out);
+}
+
+std::string noteName (int n)
+{
+    if (n < 0)
+        return "-";
+    return std::string (kNoteNames[n % 12]) + std::to_string (n / 12 - 2);
+}
+
+} // namespace zoral::chop

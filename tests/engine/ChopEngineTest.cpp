@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/ChopEngine.h"
+
+#include "engine/SampleFixtures.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace zoral
+{
+namespace
+{
+using test::makeSample;
+
+/** An engine at 48 kHz playing a sample cut into equal slices, at rate 1 unless told otherwise. */
+struct ChopRig
+{
+    explicit ChopRig (std::shared_ptr<SampleData> s, int slices = 8, double rate = 1.0)
+        : sample (std::move (s))
+    {
+        engine.prepare (48000.0);
+        engine.setFeel (test::linearFeel());
+        engine.setSpeedKnob (test::linearKnobFor (rate));
+        engine.setSlicing (slices, 0.5, true);
+        engine.setSample (sample.get());
+    }
+
+    void run (int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            float out[2] = {0.0f, 0.0f};
+            engine.renderFrameAdd (out, 2);
+        }
+    }
+
+    std::shared_ptr<SampleData> sample;
+    ChopEngine engine;
+};
+
+std::shared_ptr<SampleData> constantSample (int frames = 48000)
+{
+    return makeSample ({test::constant (frames, 0.5f)});
+}
+
+TEST (ChopEngineKeys, KeysFrom36PlayTheSlices)
+{
+    // A full selection ends at frame 47999 (exclusive), so the eight slices start at multiples of
+    // 47999 / 8 = 5999.875, rounded down.
+    ChopRig rig (makeSample ({test::ramp (48000)}));
+    ASSERT_EQ (rig.engine.getSliceCount(), 8);
+
+    rig.engine.noteOn (43);
+    EXPECT_EQ (rig.engine.getVoiceSlice (0), 7);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 43);
+    EXPECT_DOUBLE_EQ (rig.engine.getVoice (0).getRecordPlayer().getPosition(), 41999.0);
+    EXPECT_DOUBLE_EQ (rig.engine.getVoice (0).getSliceEnd(), 47998.0);
+
+    const auto age = rig.engine.getVoiceAge (0);
+    rig.engine.noteOn (44); // one past the last slice
+    rig.engine.noteOn (35); // below the first chop key
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 43);
+    EXPECT_EQ (rig.engine.getVoiceAge (0), age);
+}
+
+TEST (ChopEngineKeys, WithoutASampleNothingPlays)
+{
+    ChopEngine engine;
+    engine.prepare (48000.0);
+    engine.noteOn (36);
+    EXPECT_EQ (engine.getLastVoice(), -1);
+    EXPECT_EQ (engine.getSliceCount(), 0);
+}
+
+TEST (ChopEngineOneAtATime, EveryKeyCrossfadesOnVoiceZero)
+{
+    ChopRig rig (constantSample());
+    rig.engine.noteOn (36);
+    rig.run (200);
+    rig.engine.noteOn (37);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 37);
+    EXPECT_EQ (rig.engine.getVoiceSlice (0), 1);
+    const auto& record = rig.engine.getVoice (0).getRecordPlayer();
+    // The first chop fades out over the 2 ms record crossfade while the second fades in.
+    EXPECT_TRUE (record.getHead (1).active);
+    EXPECT_FLOAT_EQ (record.getHead (1).gainStep, 1.0f / 96.0f);
+    EXPECT_DOUBLE_EQ (record.getPosition(), 5999.0);
+    for (int v = 1; v < ChopEngine::numVoices; ++v)
+        EXPECT_TRUE (rig.engine.getVoice (v).isIdle());
+
+    rig.engine.noteOff (36); // its voice now belongs to 37
+    EXPECT_EQ (rig.engine.getVoice (0).getGate(), 1.0f);
+    rig.engine.noteOff (37);
+    EXPECT_EQ (rig.engine.getVoice (0).getGate(), 0.0f);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), -1);
+    EXPECT_EQ (rig.engine.getVoiceSlice (0), 1); // still shown as sounding while it releases
+}
+
+TEST (ChopEngineOverlap, SeventeenthHeldKeyStealsTheOldest)
+{
+    ChopRig rig (constantSample(), 32);
+    rig.engine.setOverlap (true);
+    for (int key = 36; key < 52; ++key)
+    {
+        rig.engine.noteOn (key);
+        rig.run (10);
+    }
+    for (int v = 0; v < ChopEngine::numVoices; ++v)
+        ASSERT_EQ (rig.engine.getVoiceNote (v), 36 + v);
+
+    rig.engine.noteOn (52);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 52);
+    EXPECT_EQ (rig.engine.getLastVoice(), 0);
+    rig.engine.noteOn (53);
+    EXPECT_EQ (rig.engine.getVoiceNote (1), 53);
+}
+
+TEST (ChopEngineOverlap, ReleasedVoiceIsTakenBeforeAnOlderHeldOne)
+{
+    ChopRig rig (constantSample(), 32);
+    rig.engine.setOverlap (true);
+    for (int key = 36; key < 52; ++key)
+    {
+        rig.engine.noteOn (key);
+        rig.run (10);
+    }
+    rig.engine.noteOff (45); // voice 9: released but still fading
+    rig.engine.noteOff (41); // voice 5: released, older than voice 9
+    rig.run (10);
+    ASSERT_FALSE (rig.engine.getVoice (5).isIdle());
+
+    rig.engine.noteOn (60);
+    EXPECT_EQ (rig.engine.getVoiceNote (5), 60);
+    rig.engine.noteOn (61);
+    EXPECT_EQ (rig.engine.getVoiceNote (9), 61);
+    rig.engine.noteOn (62); // none released any more: the oldest held voice, voice 0
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 62);
+}
+
+TEST (ChopEngineOverlap, DcTailKeepsAVoiceBusy)
+{
+    ChopRig rig (constantSample());
+    rig.engine.setOverlap (true);
+    rig.engine.noteOn (36);
+    rig.run (1000);
+    rig.engine.noteOff (36);
+    rig.run (800); // the 720-frame release is over and the heads have stopped
+    const auto& first = rig.engine.getVoice (0);
+    ASSERT_FALSE (first.getRecordPlayer().isPlaying());
+    ASSERT_GT (std::abs (first.getDcOut (0)), 1e-6f);
+    EXPECT_FALSE (first.isIdle());
+
+    rig.engine.noteOn (37);
+    EXPECT_EQ (rig.engine.getVoiceNote (1), 37);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), -1);
+
+    // Once the tail has died the voice is free again, and the lowest free voice wins.
+    rig.engine.noteOff (37);
+    rig.run (48000);
+    ASSERT_TRUE (first.isIdle());
+    rig.engine.noteOn (38);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 38);
+}
+
+TEST (ChopEngineOverlap, VoiceModeChangeReleasesEverything)
+{
+    ChopRig rig (constantSample());
+    rig.engine.setOverlap (true);
+    for (int key : {36, 38, 40})
+        rig.engine.noteOn (key);
+    rig.run (10);
+    ASSERT_EQ (rig.engine.getVoicesSounding(), 3);
+
+    rig.engine.setOverlap (false);
+    EXPECT_FALSE (rig.engine.isOverlap());
+    for (int v = 0; v < 3; ++v)
+    {
+        EXPECT_EQ (rig.engine.getVoiceNote (v), -1);
+        EXPECT_EQ (rig.engine.getVoice (v).getGate(), 0.0f);
+    }
+    rig.run (800);
+    EXPECT_EQ (rig.engine.getVoicesSounding(), 0);
+
+    rig.engine.setOverlap (false); // no change, nothing released
+    rig.engine.noteOn (36);
+    rig.engine.setOverlap (false);
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 36);
+}
+
+TEST (ChopEngineRelease, SliceEdgeEndsEachChopInEitherDirection)
+{
+    struct Direction
+    {
+        const char* name;
+        double rate;
+        double start;        // frame the slice starts from
+        double releaseAfter; // frame within one release of which the gate must close
+    };
+    // Slice 2 of 8 on 48000 frames covers 11999..17998.
+    const Direction directions[] = {{"forward", 1.0, 11999.0, 17998.0 - 720.0},
+                                    {"backward", -1.0, 17998.0, 11999.0 + 720.0}};
+    for (const auto& d : directions)
+    {
+        SCOPED_TRACE (d.name);
+        ChopRig rig (constantSample(), 8, d.rate);
+        rig.engine.noteOn (38);
+        const auto& voice = rig.engine.getVoice (0);
+        EXPECT_DOUBLE_EQ (voice.getRecordPlayer().getPosition(), d.start);
+
+        double closedAt = -1.0;
+        for (int i = 0; i < 7000 && closedAt < 0.0; ++i)
+        {
+            rig.run (1);
+            if (voice.getGate() <= 0.0f)
+                closedAt = voice.getRecordPlayer().getPosition();
+        }
+        EXPECT_NEAR (closedAt, d.releaseAfter, 1.0);
+        EXPECT_EQ (rig.engine.getVoiceNote (0), 38); // the key is still held: it simply played once
+        rig.run (720);
+        EXPECT_FALSE (voice.isAudible());
+    }
+}
+
+TEST (ChopEngineSample, SampleChangeForgetsKeyOwnership)
+{
+    ChopRig rig (constantSample());
+    rig.engine.setOverlap (true);
+    rig.engine.noteOn (36);
+    rig.run (10);
+
+    const auto next = constantSample (24000);
+    rig.engine.setSample (next.get());
+    EXPECT_EQ (rig.engine.getVoiceNote (0), -1);
+    EXPECT_EQ (rig.engine.getLastVoice(), -1);
+    EXPECT_TRUE (rig.engine.getVoice (0).isIdle());
+
+    rig.engine.noteOn (37); // takes voice 0 again
+    rig.engine.noteOff (36);
+    EXPECT_EQ (rig.engine.getVoice (0).getGate(), 1.0f);
+    EXPECT_EQ (rig.engine.getVoiceAge (0), 2u); // stamps keep counting across samples
+}
+
+TEST (ChopEngineSample, HandPlacedCutsFromALongerSampleStayInside)
+{
+    ChopRig rig (makeSample ({test::ramp (8000)}));
+    rig.engine.setOverlap (true);
+    chop::SliceSet cuts;
+    cuts.count = 3;
+    cuts.bounds[0] = 0;
+    cuts.bounds[1] = 5000;
+    cuts.bounds[2] = 12000;
+    cuts.bounds[3] = 20000;
+    rig.engine.setFreeSlices (cuts);
+    EXPECT_EQ (rig.engine.getSlices().bounds[3], 8000); // the last cut is the sample's end
+
+    rig.engine.noteOn (37);
+    rig.engine.noteOn (38);
+    EXPECT_DOUBLE_EQ (rig.engine.getVoice (0).getSliceEnd(), 7999.0);
+    EXPECT_DOUBLE_EQ (rig.engine.getVoice (1).getSliceStart(), 7999.0);
+    for (int i = 0; i < 4000; ++i)
+    {
+        float out[2] = {0.0f, 0.0f};
+        rig.engine.renderFrameAdd (out, 2);
+        ASSERT_TRUE (std::isfinite (out[0]) && std::isfinite (out[1]));
+        for (int v = 0; v < 2; ++v)
+            ASSERT_LE (rig.engine.getVoice (v).getRecordPlayer().getPosition(), 7999.0);
+    }
+}
+
+TEST (ChopEngineSlicing, RecomputesOnlyWhenAnInputChanges)
+{
+    // Two onsets; the weaker sits exactly on the threshold of sensitivity 0.5.
+    auto sample = constantSample (100000);
+    const auto atThreshold = static_cast<float> (0.9 * std::pow (0.5, 1.5));
+    sample->onsets = {{60000, 1.0f}, {30000, atThreshold}};
+    ChopRig rig (sample);
+    rig.engine.setSlicing (8, 0.5, false);
+    ASSERT_EQ (rig.engine.getSliceCount(), 3);
+
+    rig.engine.setSlicing (8, 0.5 - 5e-7, false); // too small a change to count: kept
+    EXPECT_EQ (rig.engine.getSliceCount(), 3);
+    rig.engine.setSlicing (8, 0.5 - 2e-6, false); // the threshold rises past the weaker onset
+    EXPECT_EQ (rig.engine.getSliceCount(), 2);
+
+    rig.engine.setSlicing (8, 0.5 - 2e-6, true);
+    EXPECT_EQ (rig.engine.getSliceCount(), 8);
+    rig.engine.setSlicing (4, 0.5 - 2e-6, true);
+    EXPECT_EQ (rig.engine.getSliceCount(), 4);
+
+    rig.engine.setSelection (0.5, 1.0);
+    EXPECT_EQ (rig.engine.getSlices().bounds[0], 50000); // lround (0.5 x 99999)
+    EXPECT_EQ (rig.engine.getSlices().bounds[4], 99999);
+    EXPECT_TRUE (rig.engine.getVoice (7).getRecordPlayer().isRegionActive());
+}
+
+TEST (ChopEngineSlicing, HandPlacedSlicesHoldUntilCleared)
+{
+    ChopRig rig (constantSample());
+    chop::SliceSet cuts;
+    cuts.count = 2;
+    cuts.bounds[0] = 0;
+    cuts.bounds[1] = 1000;
+    cuts.bounds[2] = 0; // replaced by the sample's end
+    rig.engine.setFreeSlices (cuts);
+    rig.engine.setSlicing (16, 0.2, true);
+    rig.engine.setSelection (0.25, 0.75);
+    EXPECT_EQ (rig.engine.getSliceCount(), 2);
+    EXPECT_EQ (rig.engine.getSlices().bounds[2], 48000);
+
+    rig.engine.clearFreeSlices();
+    EXPECT_FALSE (rig.engine.isFreeSlicing());
+    EXPECT_EQ (rig.engine.getSliceCount(), 16);
+    EXPECT_EQ (rig.engine.getSlices().bounds[0], 12000); // lround (0.25 x 47999)
+}
+
+TEST (ChopEngineReports, SoundingSlicesVoicesAndPlayhead)
+{
+    ChopRig rig (constantSample());
+    EXPECT_EQ (rig.engine.getSoundingMask(), 0u);
+    EXPECT_EQ (rig.engine.getChopPlayhead(), -1.0);
+
+    rig.engine.setOverlap (true);
+    rig.engine.noteOn (38);
+    rig.engine.noteOn (41);
+    rig.run (100);
+    EXPECT_EQ (rig.engine.getSoundingMask(), (1u << 2) | (1u << 5));
+    EXPECT_EQ (rig.engine.getVoicesSounding(), 2);
+    EXPECT_DOUBLE_EQ (rig.engine.getChopPlayhead(), (29999.0 + 100.0) / 47999.0);
+
+    rig.engine.allNotesOff();
+    rig.run (100);
+    EXPECT_EQ (rig.engine.getSoundingMask(), (1u << 2) | (1u << 5)); // releasing still sounds
+    rig.run (700);
+    EXPECT_EQ (rig.engine.getSoundingMask(), 0u);
+    EXPECT_EQ (rig.engine.getVoicesSounding(), 0);
+    EXPECT_EQ (rig.engine.getChopPlayhead(), -1.0);
+}
+
+TEST (ChopEngineRender, IdleVoicesAddNothingAndNoChannelsStillAdvance)
+{
+    ChopRig rig (constantSample());
+    float out[2] = {0.25f, -0.25f};
+    rig.engine.renderFrameAdd (out, 2);
+    EXPECT_EQ (out[0], 0.25f);
+    EXPECT_EQ (out[1], -0.25f);
+
+    rig.engine.noteOn (36);
+    for (int i = 0; i < 50; ++i)
+        rig.engine.renderFrameAdd (out, 0);
+    EXPECT_EQ (out[0], 0.25f);
+    EXPECT_DOUBLE_EQ (rig.engine.getVoice (0).getRecordPlayer().getPosition(), 50.0);
+
+    float mono[1] = {0.0f};
+    rig.engine.renderFrameAdd (mono, 1);
+    EXPECT_NE (mono[0], 0.0f);
+}
+
+TEST (ChopEngineRender, NothingOnTheAudioPathAllocates)
+{
+    auto sample = makeSample ({test::sine (48000, 220.0, 48000.0), test::sine (48000, 330.0, 48000.0)});
+    for (int i = 0; i < 40; ++i)
+        sample->onsets.push_back ({1000 + i * 1150, 1.0f - 0.01f * static_cast<float> (i)});
+    const auto other = constantSample (9000);
+    ChopEngine engine;
+    engine.prepare (48000.0);
+
+    test::ScopedAllocationCounter allocations;
+    float out[2];
+    engine.setSample (sample.get());
+    engine.setOverlap (true);
+    engine.setSlicing (32, 0.8, false);
+    engine.setSelection (0.1, 0.9);
+    engine.setPitchLock (true);
+    engine.setSpeedKnob (0.8);
+    for (int key = 36; key < 60; ++key)
+    {
+        engine.noteOn (key);
+        for (int i = 0; i < 200; ++i)
+            engine.renderFrameAdd (out, 2);
+    }
+    engine.setFeel (FeelSettings{});
+    engine.setSlicing (64, 0.3, true);
+    engine.setFreeSlices (engine.getSlices());
+    engine.clearFreeSlices();
+    engine.allNotesOff();
+    engine.setSample (other.get());
+    engine.noteOn (36);
+    for (int i = 0; i < 2000; ++i)
+        engine.renderFrameAdd (out, 2);
+    EXPECT_EQ (allocations.count(), 0);
+}
+
+} // namespace
+} // namespace zoral
