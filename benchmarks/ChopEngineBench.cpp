@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chop engine with all sixteen voices sounding, and the slice choice it makes on the audio
+// thread. Goals: under 400 ns per output frame; one choose() with 512 onsets and 64 slices under
+// 20 microseconds.
+#include "engine/ChopEngine.h"
+#include "engine/EngineConfig.h"
+#include "engine/Slicing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using zoral::ChopEngine;
+using zoral::Onset;
+using zoral::SampleData;
+
+constexpr double kRate = 48000.0;
+constexpr int kFirstKey = zoral::config::firstChopKey;
+
+/** Thirty seconds of stereo audio: long slices, so voices mostly sound instead of restarting. */
+const SampleData& stereoSample()
+{
+    static const SampleData sample = []
+    {
+        SampleData s;
+        s.sampleRate = kRate;
+        s.numChannels = 2;
+        s.numFrames = static_cast<int> (kRate * 30);
+        s.channels.assign (2, std::vector<float> (static_cast<size_t> (s.numFrames)));
+        for (int n = 0; n < s.numFrames; ++n)
+        {
+            s.channels[0][static_cast<size_t> (n)] = 0.5f * std::sin (0.0571f * n);
+            s.channels[1][static_cast<size_t> (n)] = 0.5f * std::sin (0.0437f * n);
+        }
+        return s;
+    }();
+    return sample;
+}
+
+/** 512 onsets spread over 30 s at 48 kHz, strongest first, all above any threshold. */
+std::vector<Onset> manyOnsets()
+{
+    std::vector<Onset> onsets;
+    unsigned seed = 2024u;
+    for (int i = 0; i < zoral::config::maxOnsets; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        onsets.push_back ({static_cast<int> (seed % 1440000u), 1.0f - static_cast<float> (i) / 1024.0f});
+    }
+    return onsets;
+}
+
+bool keySounds (const ChopEngine& engine, int key)
+{
+    for (int v = 0; v < ChopEngine::numVoices; ++v)
+        if (engine.getVoiceNote (v) == key && engine.getVoice (v).isAudible())
+            return true;
+    return false;
+}
+
+void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    ChopEngine engine;
+    engine.prepare (kRate);
+    engine.setOverlap (true);
+    engine.setPitchLock (true);
+    engine.setSpeedKnob (0.8); // about +0.73x with the built-in feel
+    engine.setSlicing (16, 0.5, true);
+    engine.setSample (&stereoSample());
+    for (int key = kFirstKey; key < kFirstKey + ChopEngine::numVoices; ++key)
+        engine.noteOn (key);
+
+    std::vector<float> left (static_cast<size_t> (blockSize)), right (static_cast<size_t> (blockSize));
+    for (auto _ : state)
+    {
+        // A slice that has played out is struck again, so all sixteen keep sounding.
+        for (int key = kFirstKey; key < kFirstKey + ChopEngine::numVoices; ++key)
+            if (!keySounds (engine, key))
+            {
+                engine.noteOff (key);
+                engine.noteOn (key);
+            }
+        for (int i = 0; i < blockSize; ++i)
+        {
+            float frame[2] = {0.0f, 0.0f};
+            engine.renderFrameAdd (frame, 2);
+            left[static_cast<size_t> (i)] = frame[0];
+            right[static_cast<size_t> (i)] = frame[1];
+        }
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["voices"] = engine.getVoicesSounding();
+    // Seconds per output frame, shown with an SI prefix ("312n" is 312 ns).
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_ChopEngineSixteenVoicesPitchLock)->RangeMultiplier (4)->Range (32, 2048);
+
+void BM_ChooseTransient512Onsets64Slices (benchmark::State& state)
+{
+    const auto onsets = manyOnsets();
+    zoral::chop::SliceSet out;
+    for (auto _ : state)
+    {
+        zoral::chop::choose (1440000, kRate, onsets, 64, 1.0, false, out, 0, 1440000);
+        benchmark::DoNotOptimize (out);
+    }
+    state.counters["slices"] = out.count;
+}
+BENCHMARK (BM_ChooseTransient512Onsets64Slices)->Unit (benchmark::kMicrosecond);
+
+void BM_ChooseEven64Slices (benchmark::State& state)
+{
+    const std::vector<Onset> none;
+    zoral::chop::SliceSet out;
+    for (auto _ : state)
+    {
+        zoral::chop::choose (1440000, kRate, none, 64, 1.0, true, out, 0, 1440000);
+        benchmark::DoNotOptimize (out);
+    }
+}
+BENCHMARK (BM_ChooseEven64Slices)->Unit (benchmark::kMicrosecond);
+} // namespace
