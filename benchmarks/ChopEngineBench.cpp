@@ -6,6 +6,8 @@
 #include "engine/EngineConfig.h"
 #include "engine/Slicing.h"
 
+#include "BenchSamples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,20 +25,7 @@ constexpr int kFirstKey = zoral::config::firstChopKey;
 /** Thirty seconds of stereo audio: long slices, so voices mostly sound instead of restarting. */
 const SampleData& stereoSample()
 {
-    static const SampleData sample = []
-    {
-        SampleData s;
-        s.sampleRate = kRate;
-        s.numChannels = 2;
-        s.numFrames = static_cast<int> (kRate * 30);
-        s.channels.assign (2, std::vector<float> (static_cast<size_t> (s.numFrames)));
-        for (int n = 0; n < s.numFrames; ++n)
-        {
-            s.channels[0][static_cast<size_t> (n)] = 0.5f * std::sin (0.0571f * n);
-            s.channels[1][static_cast<size_t> (n)] = 0.5f * std::sin (0.0437f * n);
-        }
-        return s;
-    }();
+    static const SampleData sample = zoral::bench::makeStereoSample (30.0, kRate);
     return sample;
 }
 

@@ -4,6 +4,8 @@
 #include "engine/ParameterCurves.h"
 #include "engine/ZoralVoice.h"
 
+#include "BenchSamples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,26 +19,10 @@ using zoral::ZoralVoice;
 
 constexpr double kRate = 48000.0;
 
-/** Ten seconds of a stereo tone pair with some noise, so reads are not trivially predictable. */
+/** Ten seconds of stereo audio. */
 const SampleData& stereoSample()
 {
-    static const SampleData sample = []
-    {
-        SampleData s;
-        s.sampleRate = kRate;
-        s.numChannels = 2;
-        s.numFrames = static_cast<int> (kRate * 10);
-        s.channels.assign (2, std::vector<float> (static_cast<size_t> (s.numFrames)));
-        unsigned noise = 12345u;
-        for (int n = 0; n < s.numFrames; ++n)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            const float jitter = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
-            s.channels[0][static_cast<size_t> (n)] = 0.5f * std::sin (0.0571f * n) + 0.1f * jitter;
-            s.channels[1][static_cast<size_t> (n)] = 0.5f * std::sin (0.0437f * n) - 0.1f * jitter;
-        }
-        return s;
-    }();
+    static const SampleData sample = zoral::bench::makeStereoSample (10.0, kRate);
     return sample;
 }
 
