@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/ChopEngine.h"
 #include "engine/EngineConfig.h"
 #include "engine/FeelSettings.h"
 #include "engine/SampleData.h"
@@ -154,7 +155,8 @@ public:
     float lastGain = 1.0f;
     /** [audio, prepareToPlay] The SCRATCH voice; prepared for 48000 Hz by the constructor. */
     ZoralVoice mainVoice;
-    // The slice voices `zoral::ChopEngine chopEngine` are declared here, right after mainVoice.
+    /** [audio, prepareToPlay] The sixteen CHOP voices; prepared by prepareToPlay only. */
+    ChopEngine chopEngine;
 
     //==============================================================================================
     // Hand-placed slices: a sequence-counter mailbox from the message thread to the audio thread
