@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Slicing.h"
 
+#include "engine/SampleFixtures.h"
+#include "engine/analysis/OnsetDetection.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,38 @@ TEST (ChopChoose, DrumLoopInEveryMode)
                 m.regionEnd);
         EXPECT_EQ (boundsOf (out), m.expected);
     }
+}
+
+TEST (ChopChoose, DetectedDrumLoopIsCutOnItsHits)
+{
+    // Two bars of a rendered rock beat through the real onset detector: every cut must sit on an
+    // eighth-note hit (detection places a hit at the quiet frame just before it).
+    constexpr double bpm = 120.0, rate = 44100.0;
+    const auto sample = test::makeSample ({test::drumLoop (bpm, 8.0, rate)}, rate);
+    const auto onsets = detectOnsets (*sample);
+    ASSERT_FALSE (onsets.empty());
+
+    // At half sensitivity the hi-hats stay below the threshold: a cut on every beat. At full
+    // sensitivity every eighth note cuts.
+    const std::pair<double, int> runs[] = {{0.5, 8}, {1.0, 16}};
+    for (const auto& [sensitivity, expectedCount] : runs)
+    {
+        SCOPED_TRACE (sensitivity);
+        SliceSet out;
+        choose (sample->numFrames, rate, onsets, 16, sensitivity, false, out, 0, sample->numFrames - 1);
+        ASSERT_EQ (out.count, expectedCount);
+        for (int i = 1; i < out.count; ++i)
+        {
+            const double eighths = out.bounds[i] / (test::beatFrame (0.5, bpm, rate) * 1.0);
+            const double nearest = std::round (eighths);
+            EXPECT_NEAR (out.bounds[i], test::beatFrame (nearest / 2.0, bpm, rate), 0.005 * rate)
+                << "cut " << i << " at " << out.bounds[i];
+        }
+    }
+
+    SliceSet even;
+    choose (sample->numFrames, rate, onsets, 16, 0.5, true, even, 0, sample->numFrames - 1);
+    EXPECT_EQ (even.count, 16);
 }
 
 TEST (ChopChoose, AllocatesNothing)
