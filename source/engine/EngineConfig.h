@@ -35,6 +35,12 @@ inline constexpr double grainDirectionDeadband = 1e-6;
 /** Closest two transient cuts may be, ms of the sample's own rate. */
 inline constexpr double minSliceGapMs = 45.0;
 
+/** Slowest and fastest tempo in use, BPM; a host or parameter tempo outside is clamped. */
+inline constexpr double minTempo = 40.0;
+inline constexpr double maxTempo = 300.0;
+/** Output volume at or below which the output is silent, dB. */
+inline constexpr double silentVolumeDb = -59.95;
+
 /** Default sample rate of a file whose header reports none, Hz. */
 inline constexpr double fallbackSampleRate = 44100.0;
 
@@ -96,5 +102,6 @@ static_assert (minTempoBpm <= foldLowBpm && foldHighBpm <= maxTempoBpm && foldHi
                "folding by octaves must always land inside the scored range");
 static_assert (minStretchRatio > 0.0 && minStretchRatio < 1.0 && maxStretchRatio > 1.0,
                "a ratio of 1 must lie inside the stretchable range");
+static_assert (minTempo > 0.0 && minTempo < maxTempo, "the beat clock needs a positive tempo range");
 static_assert (chopVoices <= 64, "the sounding-slice mask and voice scans assume at most 64 voices");
 } // namespace zoral::config

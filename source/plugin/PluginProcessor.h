@@ -8,6 +8,7 @@
 #include "engine/Slicing.h"
 #include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
+#include "engine/concurrency/TransportRequests.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +109,11 @@ public:
     /** [message] Turns pendingFreeSlicesText into hand-placed slices once a usable sample is
         active. (ProcessorState.cpp) */
     void applyPendingFreeSlices();
+
+    /** [message] The PLAY button: asks a host that accepts transport control to start or stop,
+        and starts, stops, pauses or resumes the SCRATCH voice, decided on the play gate and host
+        flag the last audio block published. (ProcessorTransport.cpp) */
+    void pressPlay();
 
     //==============================================================================================
     // Feel settings and calibration diagnostics
@@ -242,10 +248,9 @@ public:
     //==============================================================================================
     // Transport
 
-    /** The internal beat clock is requested; message (PLAY) and audio write, audio reads. */
-    std::atomic<bool> internalPlayRequested{false};
-    /** The user paused the voice while the host plays; message (PLAY) and audio write. */
-    std::atomic<bool> userPausedHost{false};
+    /** PLAY requests (internalPlayRequested, userPausedHost): message (PLAY) and audio write,
+        audio reads; the editor's status line reads userPausedHost. */
+    TransportRequests transportRequests;
     /** [audio, prepareToPlay] Play gate of the previous block. */
     bool lastPlayGate = false;
     /** [audio, prepareToPlay] Beat position of the internal clock. */
