@@ -8,6 +8,7 @@
 #include "engine/Slicing.h"
 #include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
+#include "engine/concurrency/SampleHandOff.h"
 #include "engine/concurrency/TransportRequests.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -216,18 +217,10 @@ public:
     //==============================================================================================
     // Samples
 
-    /** Sample waiting for the audio thread; message exchanges it in, audio exchanges it out. */
-    std::atomic<SampleData*> pendingSample{nullptr};
-    /** [audio, prepareToPlay] Sample the voices play. */
-    SampleData* audioSample = nullptr;
-    /** Ring of samples replaced on the audio thread; audio writes, message reads. */
-    std::atomic<SampleData*> retiredSamples[config::retireRingSlots]{};
-    /** Write index of the ring; audio writes, message reads. */
-    std::atomic<int> retiredWrite{0};
-    /** Read index of the ring; message writes, audio reads. */
-    std::atomic<int> retiredRead{0};
-    /** [message] Owners of every sample the audio thread may still hold. */
-    std::vector<std::shared_ptr<SampleData>> keepAlive;
+    /** The pending-sample exchange, the retire ring and the keep-alive list (pendingSample,
+        audioSample, retiredSamples, retiredWrite, retiredRead, keepAlive): message delivers and
+        services, audio takes over (see SampleHandOff for each member's writer and reader). */
+    SampleHandOff sampleHandOff;
     /** [message] The loaded (possibly stretched) sample. */
     std::shared_ptr<SampleData> activeSample;
     /** [message] The unstretched sample that BPM SYNC stretches from. */
@@ -286,6 +279,10 @@ public:
 private:
     /** [message] Every 500 ms: serviceRetired, then updateTempoSync. */
     void timerCallback() override;
+
+    /** [audio] First step of every block: takes over a newly delivered sample, retires the one
+        played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
+    void takeOverDeliveredSample() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (ZoralAudioProcessor)
 

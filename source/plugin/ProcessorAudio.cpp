@@ -13,6 +13,7 @@ void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void ZoralAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    takeOverDeliveredSample();
     buffer.clear();
 }
 

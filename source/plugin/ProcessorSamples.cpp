@@ -3,13 +3,106 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/analysis/SampleLoading.h"
+
+#include <algorithm>
+
 namespace zoral
 {
+namespace
+{
+/** Sets a parameter the way a host sees a user's change: value, then a change announcement. */
+void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
+{
+    auto* parameter = apvts.getParameter (id);
+    const float normalised = parameter->convertTo0to1 (value);
+    parameter->setValue (normalised);
+    parameter->sendValueChangedMessageToListeners (normalised);
+}
 
-void ZoralAudioProcessor::loadSampleFile (const juce::File&) {}
+/** The message-thread end of a load: delivers the sample, or reports the failure and changes
+    nothing else. Does nothing when the processor is gone. */
+void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, const SampleLoadResult& result,
+                   const juce::String& path)
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
 
-void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData>) {}
+    if (result.sample != nullptr)
+    {
+        p->deliverSample (result.sample);
+        return;
+    }
+    p->missingSamplePath = path;
+    p->statusMessage = result.error;
+    p->takeLoadPending = false;
+    p->sendChangeMessage();
+}
+} // namespace
 
-void ZoralAudioProcessor::serviceRetired() {}
+void ZoralAudioProcessor::loadSampleFile (const juce::File& file)
+{
+    // Made here, on the message thread: the weak reference's shared master is not thread-safe
+    // to create. The job only copies it; it is read again on the message thread.
+    const juce::WeakReference<ZoralAudioProcessor> self (this);
+    pool.addJob (
+        [self, file]
+        {
+            // Only the destructor interrupts jobs: a load it stops has nobody left to deliver to.
+            const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            auto result = loadSample (file, [job] { return job != nullptr && job->shouldExit(); });
+            juce::MessageManager::callAsync ([self, result = std::move (result), path = file.getFullPathName()]
+                                             { completeLoad (self, result, path); });
+        });
+}
+
+void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
+{
+    serviceRetired();
+
+    const bool unstretched = sample->stretchRatio == 1.0;
+    if (takeLoadPending && unstretched)
+    {
+        // A finished take: with BPM SYNC on it was played at the tempo in use, and cuts placed on
+        // the previous sample mean nothing for it.
+        takeLoadPending = false;
+        if (bpmSyncParam->load() >= 0.5f)
+            setParameterNow (apvts, "sampleBpm", std::clamp (tempoInUse.load(), 0.0f, 300.0f));
+        freeSlices = chop::SliceSet{};
+        freeSliceCount.store (0);
+        freeSliceSeq.fetch_add (2); // stays even: a finished publication the audio thread may take
+    }
+
+    if (unstretched)
+    {
+        setParameterNow (apvts, "selStart", 0.0f);
+        setParameterNow (apvts, "selEnd", 1.0f);
+        sourceSample = sample;
+        lastStretchRatio = 1.0;
+        ++stretchGeneration;
+    }
+
+    activeSample = sample;
+    missingSamplePath.clear();
+    statusMessage.clear();
+    // Cuts restored from a saved state become frames now that a length is known. Before the
+    // hand-off publishes the sample, which the audio thread may take at once.
+    applyPendingFreeSlices();
+    sampleHandOff.deliver (std::move (sample));
+    sendChangeMessage();
+    updateTempoSync();
+}
+
+void ZoralAudioProcessor::serviceRetired()
+{
+    sampleHandOff.serviceRetired();
+}
+
+void ZoralAudioProcessor::takeOverDeliveredSample() noexcept
+{
+    if (const SampleData* incoming = sampleHandOff.takeOver())
+        mainVoice.setSample (incoming);
+}
 
 } // namespace zoral

@@ -25,36 +25,39 @@ int nearest (double x)
     return static_cast<int> (std::round (x));
 }
 
-/** The mono mix the detector reads: the one channel itself when there is only one ((0 + x) / 1
-    is x for every finite x, so no copy is needed), otherwise the channels' mean in float. */
+/** The mono mix the detector reads, (0 + x0 + x1 + ...) / channels in float, worked out where it
+    is read instead of stored: the same float operations in the same order give the same values,
+    and a long sample needs no second copy of itself. One channel is read as it is ((0 + x) / 1
+    is x for every finite x). */
 class MonoMix
 {
 public:
-    MonoMix (const SampleData& sample)
+    explicit MonoMix (const SampleData& sample)
+        : first (sample.channels[0].data())
+        , second (sample.numChannels == 2 ? sample.channels[1].data() : nullptr)
+        , all (sample.channels)
+        , count (sample.numChannels)
     {
-        if (sample.numChannels == 1)
-        {
-            data = sample.channels[0].data();
-            return;
-        }
-        const auto n = static_cast<size_t> (sample.numFrames);
-        const auto channelCount = static_cast<float> (sample.numChannels);
-        mix.resize (n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            float sum = 0.0f;
-            for (int c = 0; c < sample.numChannels; ++c)
-                sum += sample.channels[static_cast<size_t> (c)][i];
-            mix[i] = sum / channelCount;
-        }
-        data = mix.data();
     }
 
-    float operator[] (int i) const noexcept { return data[i]; }
+    float operator[] (int i) const noexcept
+    {
+        const auto at = static_cast<size_t> (i);
+        if (count == 1)
+            return first[at];
+        if (count == 2)
+            return (0.0f + first[at] + second[at]) / 2.0f;
+        float sum = 0.0f;
+        for (const auto& channel : all)
+            sum += channel[at];
+        return sum / static_cast<float> (count);
+    }
 
 private:
-    std::vector<float> mix;
-    const float* data = nullptr;
+    const float* first;
+    const float* second;
+    const std::vector<std::vector<float>>& all;
+    int count;
 };
 
 /** Block levels in dB of the signal plus four times its first difference. */

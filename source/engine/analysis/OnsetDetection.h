@@ -16,7 +16,7 @@ namespace zoral::chop
     before it and hits closer than 45 ms merged into the stronger. Reads only the sample's
     channels, channel count, frame count and rate (every channel must hold numFrames values);
     keeps no state. A sample with no channel, fewer than 2 frames or fewer than 6 blocks gives
-    an empty list. Allocates a mono mix of numFrames floats for a sample of two or more channels. */
+    an empty list. Allocates a few floats per block, never a copy of the audio. */
 std::vector<Onset> detectOnsets (const SampleData& sample);
 
 } // namespace zoral::chop

@@ -13,6 +13,14 @@ namespace zoral
 {
 namespace
 {
+// Frames decoded between two looks at the stop request: a fraction of a second of work.
+constexpr int decodeChunkFrames = 1 << 20;
+
+bool stopped (const StopRequest& stopRequested)
+{
+    return stopRequested && stopRequested();
+}
+
 SampleLoadResult failure (const char* text)
 {
     return {nullptr, juce::String (text)};
@@ -26,7 +34,7 @@ void replaceNonFinite (std::vector<float>& values) noexcept
 }
 } // namespace
 
-SampleLoadResult loadSample (const juce::File& file)
+SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequested)
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
@@ -39,7 +47,7 @@ SampleLoadResult loadSample (const juce::File& file)
         if (reader == nullptr)
             return failure (loadError::unsupportedFormat);
 
-        return loadSample (*reader, file.getFullPathName().toStdString());
+        return loadSample (*reader, file.getFullPathName().toStdString(), stopRequested);
     }
     catch (const std::bad_alloc&)
     {
@@ -47,11 +55,13 @@ SampleLoadResult loadSample (const juce::File& file)
     }
 }
 
-SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path)
+SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path, const StopRequest& stopRequested)
 {
-    auto result = decodeSample (reader, path);
+    auto result = decodeSample (reader, path, stopRequested);
     if (result.sample == nullptr)
         return result;
+    if (stopped (stopRequested))
+        return failure (loadError::readFailed);
 
     try
     {
@@ -65,7 +75,8 @@ SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string&
     return result;
 }
 
-SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path)
+SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path,
+                               const StopRequest& stopRequested)
 {
     const juce::int64 length = reader.lengthInSamples;
     if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
@@ -79,18 +90,28 @@ SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::strin
         sample->numFrames = static_cast<int> (length);
         sample->path = path;
 
-        // Straight into the sample's own channels: no second copy of the audio is ever held.
-        sample->channels.resize (static_cast<size_t> (sample->numChannels));
-        float* destinations[2] = {};
-        for (int c = 0; c < sample->numChannels; ++c)
-        {
-            auto& channel = sample->channels[static_cast<size_t> (c)];
-            channel.resize (static_cast<size_t> (sample->numFrames));
-            destinations[c] = channel.data();
-        }
+        // Straight into the sample's own channels: no second copy of the audio is ever held. The
+        // whole length is reserved at once (so running out of memory shows before any decoding)
+        // but filled piece by piece, so a stop request is seen within one piece.
+        auto& channels = sample->channels;
+        channels.resize (static_cast<size_t> (sample->numChannels));
+        for (auto& channel : channels)
+            channel.reserve (static_cast<size_t> (sample->numFrames));
 
-        if (!reader.read (destinations, sample->numChannels, 0, sample->numFrames))
-            return failure (loadError::readFailed);
+        for (int start = 0; start < sample->numFrames; start += decodeChunkFrames)
+        {
+            if (stopped (stopRequested))
+                return failure (loadError::readFailed);
+            const int count = std::min (decodeChunkFrames, sample->numFrames - start);
+            float* piece[2] = {};
+            for (size_t c = 0; c < channels.size(); ++c)
+            {
+                channels[c].resize (static_cast<size_t> (start + count));
+                piece[c] = channels[c].data() + start;
+            }
+            if (!reader.read (piece, sample->numChannels, start, count))
+                return failure (loadError::readFailed);
+        }
 
         for (auto& channel : sample->channels)
             replaceNonFinite (channel);

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,19 +29,26 @@ struct SampleLoadResult
     juce::String error;
 };
 
+/** Asked between pieces of a load; returning true abandons it. */
+using StopRequest = std::function<bool()>;
+
 /** [worker] Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis and whatever else JUCE's basic
     formats open on this platform) and analyses it: the first two channels, non-finite values
     replaced by 0, then onsets and tempo. The decoded floats go straight into the sample's
     channels, so the load needs about the sample's own size plus the onset detector's mono mix.
     Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
     format opens it), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
-    or no channels), "Read failed" (the decoder fails, or memory runs out). */
-SampleLoadResult loadSample (const juce::File& file);
+    or no channels), "Read failed" (the decoder fails, or memory runs out). 'stopRequested', when
+    given, is asked between pieces of about a million frames and before the analysis; a load it
+    stops ends with no sample and "Read failed" (it is meant for an owner that is going away). */
+SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequested = {});
 
 /** [worker] The same load from a reader that is already open; path is stored in the sample. */
-SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path);
+SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path,
+                             const StopRequest& stopRequested = {});
 
 /** [worker] The decoding part of a load alone: the sample without its onsets and tempo. */
-SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path);
+SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path,
+                               const StopRequest& stopRequested = {});
 
 } // namespace zoral

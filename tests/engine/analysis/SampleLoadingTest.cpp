@@ -364,6 +364,38 @@ TEST (SampleLoading, ReaderCases)
     }
 }
 
+TEST (SampleLoading, StopRequestAbandonsTheLoadBetweenPieces)
+{
+    // 2,500,000 frames decode in three pieces; the request is asked before each and once more
+    // before the analysis.
+    struct Case
+    {
+        const char* name;
+        int stopAtQuestion; // 0: never
+        int wantReads;
+        bool wantSample;
+    };
+    const Case cases[] = {
+        {"before anything is read", 1, 0, false},
+        {"after the first piece", 2, 1, false},
+        {"before the analysis", 4, 3, false},
+        {"never", 0, 3, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeReader reader (44100.0, 2, 2500000, FakeReader::Behaviour::ramp);
+        int questions = 0;
+        const auto result = loadSample (reader, "x.wav", [&] { return ++questions == c.stopAtQuestion; });
+        EXPECT_EQ (reader.reads, c.wantReads);
+        EXPECT_EQ (result.sample != nullptr, c.wantSample);
+        if (!c.wantSample)
+            EXPECT_EQ (result.error, juce::String (loadError::readFailed));
+        else
+            EXPECT_EQ (result.sample->channels[1][2499999], static_cast<float> (1000 + 2499999) / 65536.0f);
+    }
+}
+
 TEST (SampleLoading, ThirtyMillionFramesAreAccepted)
 {
     FakeReader reader (44100.0, 1, 30000000, FakeReader::Behaviour::ramp);

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/PluginProcessor.h"
+
+#include "support/AllocationCounter.h"
+#include "support/SignalFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace zoral::test
+{
+namespace
+{
+/** Counts the change messages a processor broadcasts. */
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+/** Records what a parameter announces to its listeners (what a host sees). */
+struct ParameterLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
+    void parameterGestureChanged (int, bool) override {}
+    std::vector<float> values;
+};
+
+/** Runs the message loop until 'done' holds or 'timeoutMs' pass; returns whether it held. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pumpFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+class ProcessorSamplesTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new juce::File (freshFixtureFolder ("processor-samples"));
+        juce::WavAudioFormat wav;
+        const auto clicks = clickTrack (100.0, 8, 44100.0);
+        writeAudioFile (fileA(), wav, {clicks, clicks}, 44100.0, 16);
+        writeAudioFile (fileB(), wav, {std::vector<float> (30000, 0.25f)}, 48000.0, 16);
+        writeAudioFile (folder->getChildFile ("one.wav"), wav, {{0.5f}}, 44100.0, 16);
+        writeAudioFile (folder->getChildFile ("wave.xyz"), wav, {clicks}, 44100.0, 16);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
+
+    static juce::File fileA() { return folder->getChildFile ("a.wav"); }
+    static juce::File fileB() { return folder->getChildFile ("b.wav"); }
+
+    void SetUp() override { processor->addChangeListener (&changes); }
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->removeChangeListener (&changes);
+    }
+
+    /** Loads 'file' and runs the message loop until the processor has made it active. */
+    std::shared_ptr<SampleData> load (const juce::File& file)
+    {
+        processor->loadSampleFile (file);
+        const auto path = file.getFullPathName().toStdString();
+        EXPECT_TRUE (
+            pumpUntil ([&] { return processor->activeSample != nullptr && processor->activeSample->path == path; }))
+            << path;
+        return processor->activeSample;
+    }
+
+    /** One block on this thread, which plays the audio thread's role. */
+    void render()
+    {
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* p = processor->apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    static juce::File* folder;
+    ChangeCounter changes; // outlives the processor it listens to
+    std::unique_ptr<ZoralAudioProcessor> processor = std::make_unique<ZoralAudioProcessor>();
+    juce::AudioBuffer<float> block{2, 64};
+};
+
+juce::File* ProcessorSamplesTest::folder = nullptr;
+
+TEST_F (ProcessorSamplesTest, LoadedFileBecomesTheSourceAndReachesTheAudioThread)
+{
+    setParameter ("selStart", 0.25f);
+    setParameter ("selEnd", 0.5f);
+    ParameterLog selStartLog, selEndLog;
+    processor->apvts.getParameter ("selStart")->addListener (&selStartLog);
+    processor->apvts.getParameter ("selEnd")->addListener (&selEndLog);
+    processor->statusMessage = "Read failed";
+    processor->missingSamplePath = "/old/path.wav";
+    const int generation = processor->stretchGeneration;
+
+    const auto a = load (fileA());
+    ASSERT_NE (a, nullptr);
+    EXPECT_EQ (a->numChannels, 2);
+    EXPECT_EQ (a->numFrames, beatFrame (8, 100.0, 44100.0));
+    EXPECT_NEAR (a->bpm, 100.0, 0.5); // analysed on the pool
+    EXPECT_FALSE (a->onsets.empty());
+    EXPECT_EQ (processor->sourceSample, a);
+    EXPECT_EQ (processor->stretchGeneration, generation + 1);
+    EXPECT_TRUE (processor->statusMessage.isEmpty());
+    EXPECT_TRUE (processor->missingSamplePath.isEmpty());
+    EXPECT_EQ (processor->selStartParam->load(), 0.0f);
+    EXPECT_EQ (processor->selEndParam->load(), 1.0f);
+    EXPECT_EQ (selStartLog.values, std::vector<float>{0.0f});
+    EXPECT_EQ (selEndLog.values, std::vector<float>{1.0f});
+    EXPECT_TRUE (pumpUntil ([&] { return changes.count > 0; }));
+    processor->apvts.getParameter ("selStart")->removeListener (&selStartLog);
+    processor->apvts.getParameter ("selEnd")->removeListener (&selEndLog);
+
+    {
+        ScopedAllocationCounter allocations;
+        render();
+        EXPECT_EQ (allocations.count(), 0);
+    }
+    EXPECT_EQ (processor->sampleHandOff.playing(), a.get());
+
+    // The next file replaces it; the audio thread retires it and the timer frees it.
+    const std::weak_ptr<SampleData> first = a;
+    const auto* aAddress = a.get();
+    processor->loadSampleFile (fileB());
+    EXPECT_TRUE (pumpUntil ([&] { return processor->activeSample.get() != aAddress; }));
+    render();
+    EXPECT_EQ (processor->sampleHandOff.playing(), processor->activeSample.get());
+    EXPECT_FALSE (first.expired()); // `a` is still ours
+    const_cast<std::shared_ptr<SampleData>&> (a).reset();
+    EXPECT_FALSE (first.expired());                                  // retired, not yet released
+    EXPECT_TRUE (pumpUntil ([&] { return first.expired(); }, 2000)); // the 500 ms timer
+}
+
+TEST_F (ProcessorSamplesTest, FailedLoadReportsAndKeepsThePlayingSample)
+{
+    const auto a = load (fileA());
+    render();
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing", folder->getChildFile ("nothing.wav"), "File not found"},
+        {"directory", *folder, "File not found"},
+        {"unknown extension", folder->getChildFile ("wave.xyz"), "Unsupported format"},
+        {"one frame", folder->getChildFile ("one.wav"), "Sample is empty or too long"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor->statusMessage.clear();
+        processor->takeLoadPending = true;
+        const int changesBefore = changes.count;
+
+        processor->loadSampleFile (c.file);
+        ASSERT_TRUE (pumpUntil ([&] { return processor->statusMessage.isNotEmpty(); }));
+        EXPECT_EQ (processor->statusMessage, c.text);
+        EXPECT_EQ (processor->missingSamplePath, c.file.getFullPathName());
+        EXPECT_FALSE (processor->takeLoadPending);
+        EXPECT_TRUE (pumpUntil ([&] { return changes.count > changesBefore; }));
+
+        EXPECT_EQ (processor->activeSample, a);
+        EXPECT_EQ (processor->sourceSample, a);
+        render();
+        EXPECT_EQ (processor->sampleHandOff.playing(), a.get());
+    }
+}
+
+TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
+{
+    const auto publishCuts = [this]
+    {
+        processor->freeSlices.count = 2;
+        processor->freeSlices.bounds[1] = 100;
+        processor->freeSlices.bounds[2] = 200;
+        processor->freeSliceCount = 2;
+        processor->freeSliceSeq = 2;
+    };
+
+    struct Case
+    {
+        const char* name;
+        float bpmSync;
+        float wantSampleBpm;
+    };
+    for (const auto& c : {Case{"BPM SYNC on", 1.0f, 128.0f}, Case{"BPM SYNC off", 0.0f, 0.0f}})
+    {
+        SCOPED_TRACE (c.name);
+        processor = std::make_unique<ZoralAudioProcessor>();
+        setParameter ("bpmSync", c.bpmSync);
+        processor->tempoInUse = 128.0f;
+        publishCuts();
+        processor->takeLoadPending = true;
+
+        load (fileA());
+        EXPECT_FALSE (processor->takeLoadPending);
+        EXPECT_EQ (processor->sampleBpmParam->load(), c.wantSampleBpm);
+        EXPECT_EQ (processor->freeSlices.count, 0);
+        EXPECT_EQ (processor->freeSlices.bounds[1], 0);
+        EXPECT_EQ (processor->freeSliceCount.load(), 0);
+        EXPECT_EQ (processor->freeSliceSeq.load(), 4u); // a new, finished publication
+    }
+
+    // An ordinary file afterwards is not a take.
+    setParameter ("bpmSync", 0.0f);
+    setParameter ("sampleBpm", 90.0f);
+    publishCuts();
+    load (fileB());
+    EXPECT_EQ (processor->sampleBpmParam->load(), 90.0f);
+    EXPECT_EQ (processor->freeSlices.count, 2);
+    EXPECT_EQ (processor->freeSliceSeq.load(), 2u);
+}
+
+TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
+{
+    const auto source = load (fileA());
+    setParameter ("selStart", 0.25f);
+    setParameter ("selEnd", 0.5f);
+    processor->takeLoadPending = true;
+    const int generation = processor->stretchGeneration;
+
+    auto copy = std::make_shared<SampleData>();
+    copy->numChannels = 1;
+    copy->numFrames = 1000;
+    copy->channels = {std::vector<float> (1000, 0.0f)};
+    copy->path = source->path;
+    copy->stretchRatio = 0.8;
+    processor->deliverSample (copy);
+
+    EXPECT_EQ (processor->activeSample, copy);
+    EXPECT_EQ (processor->sourceSample, source);
+    EXPECT_TRUE (processor->takeLoadPending);
+    EXPECT_EQ (processor->selStartParam->load(), 0.25f);
+    EXPECT_EQ (processor->selEndParam->load(), 0.5f);
+    EXPECT_EQ (processor->stretchGeneration, generation);
+
+    // Giving the source back is a new source: the selection resets and a new generation starts.
+    processor->lastStretchRatio = 0.8;
+    processor->deliverSample (source);
+    EXPECT_EQ (processor->activeSample, source);
+    EXPECT_EQ (processor->selStartParam->load(), 0.0f);
+    EXPECT_EQ (processor->selEndParam->load(), 1.0f);
+    EXPECT_EQ (processor->lastStretchRatio, 1.0);
+    EXPECT_EQ (processor->stretchGeneration, generation + 1);
+    EXPECT_FALSE (processor->takeLoadPending); // the source counts as the take it waited for
+
+    // The audio thread never saw the copy: it goes as soon as nothing else holds it.
+    const std::weak_ptr<SampleData> copyAlive = copy;
+    copy.reset();
+    EXPECT_TRUE (copyAlive.expired());
+}
+
+TEST_F (ProcessorSamplesTest, LoadsInARowAreEachDeliveredAndTheLastStays)
+{
+    // Every unstretched delivery announces selStart, so the log counts deliveries.
+    ParameterLog deliveries;
+    processor->apvts.getParameter ("selStart")->addListener (&deliveries);
+    processor->loadSampleFile (fileA());
+    processor->loadSampleFile (fileB());
+    processor->loadSampleFile (fileA());
+    processor->loadSampleFile (fileB());
+
+    EXPECT_TRUE (pumpUntil ([&] { return deliveries.values.size() == 4; }));
+    processor->apvts.getParameter ("selStart")->removeListener (&deliveries);
+    ASSERT_NE (processor->activeSample, nullptr);
+    EXPECT_EQ (processor->activeSample->path, fileB().getFullPathName().toStdString());
+
+    render();
+    EXPECT_EQ (processor->sampleHandOff.playing(), processor->activeSample.get());
+    EXPECT_EQ (processor->sampleHandOff.ownersHeld(), 1u); // the overtaken deliveries are gone
+}
+
+TEST_F (ProcessorSamplesTest, DestroyingDuringALongLoadReturnsSoonAndIgnoresTheCompletion)
+{
+    // A header claiming 29,000,000 stereo frames over almost no data: JUCE decodes silence for
+    // the missing part, so the load is long without a long file.
+    const auto longFile = folder->getChildFile ("long.wav");
+    juce::WavAudioFormat wav;
+    writeAudioFile (longFile, wav, {std::vector<float> (100, 0.1f), std::vector<float> (100, 0.1f)}, 44100.0, 16);
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (longFile.loadFileAsData (data));
+        auto* bytes = static_cast<uint8_t*> (data.getData());
+        const size_t dataLength = data.getSize() - 400 - 4; // 100 frames x 4 bytes end the file
+        const uint32_t claimed = 29000000u * 4u;
+        for (int i = 0; i < 4; ++i)
+            bytes[dataLength + static_cast<size_t> (i)] = static_cast<uint8_t> (claimed >> (8 * i));
+        ASSERT_TRUE (longFile.replaceWithData (data.getData(), data.getSize()));
+    }
+
+    processor->removeChangeListener (&changes);
+    processor->loadSampleFile (longFile);
+    processor->loadSampleFile (longFile); // queued behind: removed unrun
+    juce::Thread::sleep (50);             // the first is decoding now
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (seconds, 4.5);
+
+    // Whatever the job posted finds no processor; nothing here may touch the freed one.
+    pumpFor (300);
+}
+
+} // namespace
+} // namespace zoral::test
