@@ -102,7 +102,10 @@ void ZoralAudioProcessor::serviceRetired()
 void ZoralAudioProcessor::takeOverDeliveredSample() noexcept
 {
     if (const SampleData* incoming = sampleHandOff.takeOver())
+    {
         mainVoice.setSample (incoming);
+        chopEngine.setSample (incoming);
+    }
 }
 
 } // namespace zoral
