@@ -119,7 +119,7 @@ TEST_F (ProcessorSamplesTest, LoadedFileBecomesTheSourceAndReachesTheAudioThread
     processor->missingSamplePath = "/old/path.wav";
     const int generation = processor->stretchGeneration;
 
-    const auto a = load (fileA());
+    auto a = load (fileA());
     ASSERT_NE (a, nullptr);
     EXPECT_EQ (a->numChannels, 2);
     EXPECT_EQ (a->numFrames, beatFrame (8, 100.0, 44100.0));
@@ -152,7 +152,7 @@ TEST_F (ProcessorSamplesTest, LoadedFileBecomesTheSourceAndReachesTheAudioThread
     render();
     EXPECT_EQ (processor->sampleHandOff.playing(), processor->activeSample.get());
     EXPECT_FALSE (first.expired()); // `a` is still ours
-    const_cast<std::shared_ptr<SampleData>&> (a).reset();
+    a.reset();
     EXPECT_FALSE (first.expired());                                  // retired, not yet released
     EXPECT_TRUE (pumpUntil ([&] { return first.expired(); }, 2000)); // the 500 ms timer
 }
