@@ -36,6 +36,10 @@ ZoralAudioProcessor::ZoralAudioProcessor()
     // prepareToPlay.
     mainVoice.prepare (currentSampleRate);
 
+    // The weak-reference master is created lazily and not thread-safely: create it here, so that a
+    // state restored on a host thread can take weak references to post its work.
+    masterReference.getSharedPointer (this);
+
     startTimer (500);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Slicing.h"
 #include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
+#include "engine/concurrency/FreeSliceMailbox.h"
 #include "engine/concurrency/SampleHandOff.h"
 #include "engine/concurrency/TransportRequests.h"
 
@@ -110,6 +111,23 @@ public:
     /** [message] Turns pendingFreeSlicesText into hand-placed slices once a usable sample is
         active. (ProcessorState.cpp) */
     void applyPendingFreeSlices();
+    /** [message] Publishes hand-placed cuts to the audio thread (count limited to 0..64) and makes
+        them the copy in freeSlices that the state saves and the waveform strip shows. The only
+        writer of the mailbox besides clearFreeSlices. (ProcessorState.cpp) */
+    void publishFreeSlices (const chop::SliceSet& slices);
+    /** [message] Removes all hand-placed cuts: freeSlices empty, an empty set in the mailbox.
+        (ProcessorState.cpp) */
+    void clearFreeSlices();
+    /** [message] Brings the copy of the sample path and cut text that getStateInformation saves
+        up to date; call after changing activeSample, missingSamplePath or freeSlices (the state
+        may be saved on any thread, where those members cannot be read). (ProcessorState.cpp) */
+    void refreshStateMirror();
+    /** [audio] The take's share of a finished output block: when recording and the take-writer
+        lock is free at once, hands the block to the active writer (which drops it when its FIFO
+        is full) and adds its length to takeSeconds. A busy lock, an empty block or a buffer with
+        fewer channels than the take records nothing. Never waits or allocates.
+        (ProcessorTakes.cpp) */
+    void feedTake (const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** [message] The PLAY button: asks a host that accepts transport control to start or stop,
         and starts, stops, pauses or resumes the SCRATCH voice, decided on the play gate and host
@@ -168,15 +186,10 @@ public:
     //==============================================================================================
     // Hand-placed slices: a sequence-counter mailbox from the message thread to the audio thread
 
-    /** Mailbox bounds in frames; message writes between the two counter increments, audio reads.
-        Relaxed accesses: freeSliceSeq orders them. */
-    std::atomic<int> freeSliceBounds[chop::SliceSet::maxSlices + 1]{};
-    /** Mailbox slice count 0..64; message writes, audio reads (relaxed, ordered as above). */
-    std::atomic<int> freeSliceCount{0};
-    /** Mailbox sequence counter, odd while the message thread writes the mailbox. */
-    std::atomic<uint32_t> freeSliceSeq{0};
-    /** [audio] Last sequence value copied into the chop engine. */
-    uint32_t appliedFreeSliceSeq = 0;
+    /** The mailbox (freeSliceBounds, freeSliceCount, freeSliceSeq, appliedFreeSliceSeq): message
+        publishes and clears through publishFreeSlices and clearFreeSlices, audio takes over once
+        per block in FREE (see FreeSliceMailbox for each member's writer and reader). */
+    FreeSliceMailbox freeSliceMailbox;
     /** [message] The hand-placed slices as last published (state and waveform strip). */
     chop::SliceSet freeSlices;
     /** [message] A restored chopFreeSlices text waiting for a sample. */
@@ -201,6 +214,8 @@ public:
     juce::File takeFile;
     /** [message] A finished take is being loaded (the REC button shows "..."). */
     bool takeLoadPending = false;
+    /** Channels of the active take; message writes under writerLock, audio reads under it. */
+    int takeChannels = 0;
 
     //==============================================================================================
     // Audio-thread engine state
@@ -283,6 +298,27 @@ private:
     /** [audio] First step of every block: takes over a newly delivered sample, retires the one
         played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
     void takeOverDeliveredSample() noexcept;
+
+    /** [message] What a restore does besides the parameters: keep the cuts text pending (applied
+        at once to a sample already there) and reload the saved sample. (ProcessorState.cpp) */
+    void restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath);
+    /** [message] The load step of requestLoadFromPath. (ProcessorState.cpp) */
+    void loadFromPath (const juce::String& path);
+    /** [message] The message end of a stretch job: delivers the copy if it is still wanted.
+        (ProcessorStretch.cpp) */
+    void completeStretch (std::shared_ptr<SampleData> copy, int generation);
+
+    /** The texts getStateInformation writes besides the parameters, kept by the message thread
+        (refreshStateMirror) so that a host may save from any thread. */
+    struct StateMirror
+    {
+        juce::String samplePath;
+        juce::String freeSlicesText; ///< empty when no cuts are to be saved
+    };
+    /** Taken by the message thread (refreshStateMirror) and by whatever thread saves the state;
+        never by the audio thread. */
+    juce::CriticalSection stateMirrorLock;
+    StateMirror stateMirror;
 
     JUCE_DECLARE_NON_COPYABLE (ZoralAudioProcessor)
 

@@ -3,12 +3,33 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/TakeFiles.h"
+
 namespace zoral
 {
 
 juce::File ZoralAudioProcessor::exportSelection()
 {
-    return {};
+    const double start = selStartParam != nullptr ? selStartParam->load() : 0.0;
+    const double end = selEndParam != nullptr ? selEndParam->load() : 1.0;
+
+    // Held here, so the sample cannot go away while it is written.
+    const std::shared_ptr<SampleData> sample = activeSample;
+    if (sample == nullptr || sample->numChannels < 1 || sample->numFrames < 2)
+        return takeFile;
+
+    // The whole sample drags the last take as it is, whatever sample is loaded.
+    if (takefiles::isWholeSelection (start, end) && takeFile.existsAsFile())
+        return takeFile;
+
+    const takefiles::FrameRange range = takefiles::selectionFrames (start, end, sample->numFrames);
+    if (range.length() < config::minExportFrames)
+        return takeFile;
+
+    const juce::File file = takefiles::newFile (takefiles::selectionPrefix);
+    if (!takefiles::writeFrames (*sample, range, file))
+        return takeFile;
+    return file;
 }
 
 } // namespace zoral

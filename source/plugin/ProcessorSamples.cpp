@@ -37,6 +37,7 @@ void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, co
     p->missingSamplePath = path;
     p->statusMessage = result.error;
     p->takeLoadPending = false;
+    p->refreshStateMirror();
     p->sendChangeMessage();
 }
 } // namespace
@@ -69,9 +70,7 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
             setParameterNow (apvts, "sampleBpm", std::clamp (tempoInUse.load(), 0.0f, 300.0f));
-        freeSlices = chop::SliceSet{};
-        freeSliceCount.store (0);
-        freeSliceSeq.fetch_add (2); // stays even: a finished publication the audio thread may take
+        clearFreeSlices();
     }
 
     if (unstretched)
@@ -86,6 +85,7 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
     activeSample = sample;
     missingSamplePath.clear();
     statusMessage.clear();
+    refreshStateMirror();
     // Cuts restored from a saved state become frames now that a length is known. Before the
     // hand-off publishes the sample, which the audio thread may take at once.
     applyPendingFreeSlices();

@@ -1,26 +1,155 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Plug-in state: the saved block, its restore, and the restore's sample and slice follow-ups.
+//
+// Hosts save and restore from whatever thread they like, while the sample and the cuts are
+// message-thread data. So the two texts the block carries besides the parameters are mirrored
+// (refreshStateMirror) under a lock that only non-audio threads take, and a restore off the message
+// thread replaces the parameters at once (the parameter tree has its own lock) and posts the rest
+// to the message thread, finding the processor again through its weak reference.
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/FreeSliceText.h"
+
 namespace zoral
 {
+namespace
+{
+const juce::Identifier samplePathId{"samplePath"};
+const juce::Identifier freeSlicesId{"chopFreeSlices"};
+} // namespace
 
 void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = apvts.copyState().createXml())
+    juce::ValueTree state = apvts.copyState();
+
+    StateMirror texts;
+    {
+        const juce::ScopedLock lock (stateMirrorLock);
+        texts = stateMirror;
+    }
+    state.setProperty (samplePathId, texts.samplePath, nullptr);
+    // Without cuts in place a restored text is written back as it came.
+    if (texts.freeSlicesText.isNotEmpty())
+        state.setProperty (freeSlicesId, texts.freeSlicesText, nullptr);
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (apvts.state.getType()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const juce::Identifier type = apvts.state.getType();
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (type.toString()))
+        return;
+
+    // Rebuilt under the live type, so a root written in another case is saved as "ZORAL" again.
+    juce::ValueTree restored (type);
+    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    const juce::String cutsText = restored[freeSlicesId].toString();
+    const juce::String samplePath = restored[samplePathId].toString();
+
+    apvts.replaceState (restored);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreCutsAndSample (cutsText, samplePath);
+        return;
+    }
+    juce::MessageManager::callAsync (
+        [self = juce::WeakReference<ZoralAudioProcessor> (this), cutsText, samplePath]
+        {
+            if (auto* processor = self.get())
+                processor->restoreCutsAndSample (cutsText, samplePath);
+        });
 }
 
-void ZoralAudioProcessor::requestLoadFromPath (const juce::String&) {}
+void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath)
+{
+    pendingFreeSlicesText = cutsText;
+    if (pendingFreeSlicesText.isNotEmpty() && activeSample != nullptr)
+        applyPendingFreeSlices();
+    if (samplePath.isNotEmpty())
+        requestLoadFromPath (samplePath);
+}
 
-void ZoralAudioProcessor::applyPendingFreeSlices() {}
+void ZoralAudioProcessor::requestLoadFromPath (const juce::String& path)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        loadFromPath (path);
+        return;
+    }
+    juce::MessageManager::callAsync (
+        [self = juce::WeakReference<ZoralAudioProcessor> (this), path]
+        {
+            if (auto* processor = self.get())
+                processor->loadFromPath (path);
+        });
+}
+
+void ZoralAudioProcessor::loadFromPath (const juce::String& path)
+{
+    // Saved paths are absolute; anything else would resolve against whatever the host's working
+    // folder happens to be, so it counts as not found.
+    const bool usable = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    if (!usable)
+    {
+        // The audio thread keeps what it plays until another sample arrives.
+        missingSamplePath = path;
+        statusMessage = "File not found";
+        activeSample.reset();
+        refreshStateMirror();
+        sendChangeMessage();
+        return;
+    }
+    loadSampleFile (juce::File (path));
+}
+
+void ZoralAudioProcessor::applyPendingFreeSlices()
+{
+    if (pendingFreeSlicesText.isEmpty() || activeSample == nullptr || activeSample->numFrames <= 1)
+        return;
+
+    const chop::SliceSet cuts = chop::freeSlicesFromText (pendingFreeSlicesText, activeSample->numFrames);
+    pendingFreeSlicesText.clear();
+    if (cuts.count > 0)
+        publishFreeSlices (cuts);
+}
+
+void ZoralAudioProcessor::publishFreeSlices (const chop::SliceSet& slices)
+{
+    freeSlices = slices;
+    freeSlices.count = freeSliceMailbox.publish (slices);
+    refreshStateMirror();
+}
+
+void ZoralAudioProcessor::clearFreeSlices()
+{
+    freeSlices = chop::SliceSet{};
+    freeSliceMailbox.clear();
+    refreshStateMirror();
+}
+
+void ZoralAudioProcessor::refreshStateMirror()
+{
+    StateMirror texts;
+    if (activeSample != nullptr)
+    {
+        // A stretched copy carries the path of its source file.
+        texts.samplePath =
+            juce::String::fromUTF8 (activeSample->path.data(), static_cast<int> (activeSample->path.size()));
+        if (freeSlices.count > 0 && activeSample->numFrames > 1)
+            texts.freeSlicesText = chop::freeSlicesToText (freeSlices, activeSample->numFrames);
+    }
+    else
+    {
+        texts.samplePath = missingSamplePath;
+    }
+
+    const juce::ScopedLock lock (stateMirrorLock);
+    stateMirror = texts;
+}
 
 } // namespace zoral

@@ -1,11 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BPM SYNC: the stretch ratio and the offline stretch jobs.
+//
+// One job at a time: while a stretch runs, tempo changes only update the readouts; the delivery of
+// the copy re-checks the ratio and starts the next stretch if it moved. A generation number, raised
+// for every request and every new source, makes sure only a copy of the current source for the
+// latest request is delivered.
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/analysis/Stretch.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace zoral
 {
+namespace
+{
+constexpr float minSyncTempo = 40.0f;
+constexpr float maxSyncTempo = 300.0f;
+} // namespace
 
-void ZoralAudioProcessor::updateTempoSync() {}
+void ZoralAudioProcessor::updateTempoSync()
+{
+    if (sourceSample == nullptr)
+        return;
+
+    const double tempo = std::clamp (tempoInUse.load(), minSyncTempo, maxSyncTempo);
+    const double typedBpm = sampleBpmParam->load();
+    const double sampleTempo = typedBpm > 0.0 ? typedBpm : sourceSample->bpm;
+    const bool syncOn = bpmSyncParam->load() >= 0.5f;
+    const double ratio = syncOn && sampleTempo > 0.0 && tempo > 0.0 ? sampleTempo / tempo : 1.0;
+
+    effectiveSampleBpm.store (static_cast<float> (sampleTempo));
+    syncRatio.store (static_cast<float> (ratio));
+
+    if (std::abs (ratio - lastStretchRatio) < config::stretchRatioTolerance || stretchJobRunning.load())
+        return;
+    lastStretchRatio = ratio;
+
+    if (std::abs (ratio - 1.0) < config::stretchRatioTolerance)
+    {
+        if (activeSample != sourceSample)
+            deliverSample (sourceSample);
+        return;
+    }
+
+    stretchJobRunning.store (true);
+    stretchBusy.store (true);
+    const int generation = ++stretchGeneration;
+    pool.addJob (
+        [self = juce::WeakReference<ZoralAudioProcessor> (this), source = sourceSample, ratio, generation]() mutable
+        {
+            // Only the destructor interrupts jobs: a stretch it stops has nobody left to deliver to.
+            const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            auto copy = stretch::stretchedCopy (*source, ratio, [job] { return job != nullptr && job->shouldExit(); });
+            // If the source was replaced meanwhile, it is freed here, off the message thread.
+            source.reset();
+            juce::MessageManager::callAsync (
+                [self, copy = std::move (copy), generation]() mutable
+                {
+                    if (auto* processor = self.get())
+                        processor->completeStretch (std::move (copy), generation);
+                });
+        });
+}
+
+void ZoralAudioProcessor::completeStretch (std::shared_ptr<SampleData> copy, int generation)
+{
+    stretchJobRunning.store (false);
+    stretchBusy.store (false);
+    // A newer source or request makes this copy stale; a failed stretch leaves the sample in use.
+    if (generation == stretchGeneration && isValid (*copy))
+        deliverSample (std::move (copy));
+}
 
 } // namespace zoral

@@ -1,13 +1,80 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Take recording: starting and stopping the take file and its writer.
+// Take recording: starting and stopping the take file and its writer, and the audio thread's feed.
+//
+// The message thread creates, installs, removes and destroys the writer; the audio thread only
+// pushes finished blocks into the writer's FIFO under a try-lock; the take writer thread drains
+// the FIFO to disk. The writer is installed before recording turns true and removed after it turns
+// false, both under writerLock, so the audio thread never reaches a writer that is going away.
 
 #include "plugin/PluginProcessor.h"
+
+#include "engine/TakeFiles.h"
 
 namespace zoral
 {
 
-void ZoralAudioProcessor::startTake() {}
+void ZoralAudioProcessor::startTake()
+{
+    stopTake();
 
-void ZoralAudioProcessor::stopTake() {}
+    const int channels = getTotalNumOutputChannels() < 2 ? 1 : getTotalNumOutputChannels();
+    const juce::File file = takefiles::newFile (takefiles::takePrefix);
+    auto writer = takefiles::createWavWriter (file, currentSampleRate, channels);
+    if (writer == nullptr)
+        return;
+
+    if (!takeWriterThread.isThreadRunning())
+        takeWriterThread.startThread (juce::Thread::Priority::normal);
+    takeWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), takeWriterThread,
+                                                                            config::takeFifoSamples);
+    takeFile = file;
+    takeSeconds.store (0.0);
+    {
+        const juce::ScopedLock lock (writerLock);
+        activeWriter = takeWriter.get();
+        takeChannels = channels;
+    }
+    recording.store (true);
+}
+
+void ZoralAudioProcessor::stopTake()
+{
+    if (!recording.load() && takeWriter == nullptr)
+        return;
+
+    recording.store (false);
+    {
+        const juce::ScopedLock lock (writerLock);
+        activeWriter = nullptr;
+        takeChannels = 0;
+    }
+    // Writes out what the FIFO still holds, completes the WAV header and closes the file.
+    takeWriter.reset();
+    sendChangeMessage();
+
+    // A file of no more than a header holds nothing worth playing.
+    if (takeFile.existsAsFile() && takeFile.getSize() > config::maxUnloadedTakeBytes)
+    {
+        takeLoadPending = true;
+        loadSampleFile (takeFile);
+    }
+}
+
+void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (!recording.load())
+        return;
+    // Installing or removing a writer costs this block's take audio, never a wait.
+    const juce::ScopedTryLock lock (writerLock);
+    const int numSamples = buffer.getNumSamples();
+    if (!lock.isLocked() || activeWriter == nullptr || numSamples <= 0)
+        return;
+    // The writer reads as many channel pointers as the take has; a buffer that shrank under a
+    // running take (bus layout changed) would hand it missing channels.
+    if (buffer.getNumChannels() < takeChannels)
+        return;
+    activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
+    takeSeconds.store (takeSeconds.load() + numSamples / currentSampleRate);
+}
 
 } // namespace zoral

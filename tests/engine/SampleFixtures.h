@@ -47,6 +47,23 @@ inline std::vector<float> sine (int frames, double hz, double sampleRate, float 
     return x;
 }
 
+/** Frequency of a periodic signal from its rising zero crossings, measured over the middle three
+    fifths (the edges of a stretched or faded signal are left out); 0 with fewer than two. */
+inline double zeroCrossingHz (const std::vector<float>& x, double sampleRate)
+{
+    const size_t from = x.size() / 5, to = x.size() - x.size() / 5;
+    size_t first = 0, last = 0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+    return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / static_cast<double> (last - first);
+}
+
 /** Feel in which the speed knob is a straight line, rate = 2 x (2v - 1), and the rate is not
     smoothed: knob values for exact rates are easy to give and rates change on the next frame. */
 inline FeelSettings linearFeel()

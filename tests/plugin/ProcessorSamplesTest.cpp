@@ -197,13 +197,15 @@ TEST_F (ProcessorSamplesTest, FailedLoadReportsAndKeepsThePlayingSample)
 
 TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
 {
+    // Returns the mailbox sequence of the publication.
     const auto publishCuts = [this]
     {
-        processor->freeSlices.count = 2;
-        processor->freeSlices.bounds[1] = 100;
-        processor->freeSlices.bounds[2] = 200;
-        processor->freeSliceCount = 2;
-        processor->freeSliceSeq = 2;
+        chop::SliceSet cuts;
+        cuts.count = 2;
+        cuts.bounds[1] = 100;
+        cuts.bounds[2] = 200;
+        processor->publishFreeSlices (cuts);
+        return processor->freeSliceMailbox.currentSequence();
     };
 
     struct Case
@@ -218,7 +220,7 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
         processor = std::make_unique<ZoralAudioProcessor>();
         setParameter ("bpmSync", c.bpmSync);
         processor->tempoInUse = 128.0f;
-        publishCuts();
+        const auto published = publishCuts();
         processor->takeLoadPending = true;
 
         load (fileA());
@@ -226,18 +228,21 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
         EXPECT_EQ (processor->sampleBpmParam->load(), c.wantSampleBpm);
         EXPECT_EQ (processor->freeSlices.count, 0);
         EXPECT_EQ (processor->freeSlices.bounds[1], 0);
-        EXPECT_EQ (processor->freeSliceCount.load(), 0);
-        EXPECT_EQ (processor->freeSliceSeq.load(), 4u); // a new, finished publication
+        // A new, finished publication of no cuts for the audio thread.
+        EXPECT_EQ (processor->freeSliceMailbox.currentSequence(), published + 2);
+        chop::SliceSet taken;
+        ASSERT_TRUE (processor->freeSliceMailbox.takeOver (taken, true));
+        EXPECT_EQ (taken.count, 0);
     }
 
     // An ordinary file afterwards is not a take.
     setParameter ("bpmSync", 0.0f);
     setParameter ("sampleBpm", 90.0f);
-    publishCuts();
+    const auto published = publishCuts();
     load (fileB());
     EXPECT_EQ (processor->sampleBpmParam->load(), 90.0f);
     EXPECT_EQ (processor->freeSlices.count, 2);
-    EXPECT_EQ (processor->freeSliceSeq.load(), 2u);
+    EXPECT_EQ (processor->freeSliceMailbox.currentSequence(), published);
 }
 
 TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)

@@ -105,10 +105,11 @@ private:
 /** Runs one offline stretch of 'input' (inputLength frames) at outputLength / stretchedLength
     into 'output'. Returns false when the stretcher produced nothing. */
 bool runStretcher (RubberBandStretcher::Options options, const float* const* input, int inputLength,
-                   int stretchedLength, float* const* output, int outputLength, int numChannels, double sampleRate)
+                   int stretchedLength, float* const* output, int outputLength, int numChannels, double sampleRate,
+                   const std::function<bool()>& stopRequested)
 {
-    const double rate =
-        std::clamp (std::isfinite (sampleRate) ? sampleRate : config::fallbackSampleRate, minStretcherRate, maxStretcherRate);
+    const double rate = std::clamp (std::isfinite (sampleRate) ? sampleRate : config::fallbackSampleRate,
+                                    minStretcherRate, maxStretcherRate);
     RubberBandStretcher stretcher (static_cast<size_t> (rate), static_cast<size_t> (numChannels),
                                    std::make_shared<SilentLogger>(), options,
                                    static_cast<double> (stretchedLength) / static_cast<double> (inputLength));
@@ -122,8 +123,12 @@ bool runStretcher (RubberBandStretcher::Options options, const float* const* inp
             block[c] = input[c] + start;
     };
 
+    const auto stopping = [&stopRequested] { return stopRequested && stopRequested(); };
+
     for (int start = 0; start < inputLength; start += config::stretchBlockFrames)
     {
+        if (stopping())
+            return false;
         const int count = std::min (config::stretchBlockFrames, inputLength - start);
         pointAt (start);
         stretcher.study (block.data(), static_cast<size_t> (count), start + count >= inputLength);
@@ -134,6 +139,8 @@ bool runStretcher (RubberBandStretcher::Options options, const float* const* inp
     OutputCollector collector (output, outputLength, numChannels);
     for (int start = 0; start < inputLength;)
     {
+        if (stopping())
+            return false;
         const int wanted = std::max (
             1, static_cast<int> (std::min<size_t> (stretcher.getSamplesRequired(), config::stretchBlockFrames)));
         const int count = std::min (wanted, inputLength - start);
@@ -159,7 +166,7 @@ bool allFinite (const float* const* output, int outputLength, int numChannels)
 }
 
 bool stretchWhole (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
-                   double sampleRate)
+                   double sampleRate, const std::function<bool()>& stopRequested)
 {
     std::vector<std::vector<float>> padded;
     std::vector<const float*> paddedPointers;
@@ -183,21 +190,21 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
         std::min<double> (INT_MAX, std::max<double> (outputLength, std::round (sourceLength * ratio))));
     const double effectiveRatio = static_cast<double> (stretchedLength) / static_cast<double> (sourceLength);
 
-    if (effectiveRatio >= minFinerRatio &&
-        runStretcher (finerOptions, source, sourceLength, stretchedLength, output, outputLength, numChannels,
-                      sampleRate) &&
-        allFinite (output, outputLength, numChannels))
+    const auto stretchWith = [&] (RubberBandStretcher::Options options)
+    {
+        return runStretcher (options, source, sourceLength, stretchedLength, output, outputLength, numChannels,
+                             sampleRate, stopRequested) &&
+               allFinite (output, outputLength, numChannels);
+    };
+    if (effectiveRatio >= minFinerRatio && stretchWith (finerOptions))
         return true;
-
-    return runStretcher (fasterOptions, source, sourceLength, stretchedLength, output, outputLength, numChannels,
-                         sampleRate) &&
-           allFinite (output, outputLength, numChannels);
+    return !(stopRequested && stopRequested()) && stretchWith (fasterOptions);
 }
 
 } // namespace
 
 bool exact (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
-            double sampleRate)
+            double sampleRate, const std::function<bool()>& stopRequested)
 {
     if (input == nullptr || output == nullptr || numChannels < 1 || inputLength < 1 || outputLength < 1)
         return false;
@@ -207,7 +214,7 @@ bool exact (const float* const* input, int inputLength, float* const* output, in
 
     try
     {
-        return stretchWhole (input, inputLength, output, outputLength, numChannels, sampleRate);
+        return stretchWhole (input, inputLength, output, outputLength, numChannels, sampleRate, stopRequested);
     }
     catch (...)
     {
@@ -216,7 +223,8 @@ bool exact (const float* const* input, int inputLength, float* const* output, in
     }
 }
 
-std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double ratio)
+std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double ratio,
+                                           const std::function<bool()>& stopRequested)
 {
     auto result = std::make_shared<SampleData>();
 
@@ -249,8 +257,8 @@ std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double rati
                     out.push_back (copy.channels[static_cast<size_t> (c)].data());
                 }
 
-                if (exact (in.data(), source.numFrames, out.data(), copy.numFrames, copy.numChannels,
-                           source.sampleRate))
+                if (exact (in.data(), source.numFrames, out.data(), copy.numFrames, copy.numChannels, source.sampleRate,
+                           stopRequested))
                 {
                     copy.onsets.reserve (source.onsets.size());
                     for (const Onset& onset : source.onsets)

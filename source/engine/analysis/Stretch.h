@@ -3,6 +3,7 @@
 
 #include "engine/SampleData.h"
 
+#include <functional>
 #include <memory>
 
 namespace zoral::stretch
@@ -18,10 +19,11 @@ namespace zoral::stretch
     Offline and whole-file: the stretcher first studies all of the input, so the transients it
     keeps are those of the complete sample. Takes seconds for minutes of audio; allocates.
 
-    Returns false for a null pointer, fewer than one channel, an empty input or output, or when the
-    stretcher fails (including running out of memory). */
+    Returns false for a null pointer, fewer than one channel, an empty input or output, when the
+    stretcher fails (including running out of memory), or when 'stopRequested', asked between
+    blocks of a few thousand frames, returns true (meant for an owner that is going away). */
 bool exact (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
-            double sampleRate);
+            double sampleRate, const std::function<bool()>& stopRequested = {});
 
 /** [worker] The BPM SYNC copy of 'source' for 'ratio' (stretched over unstretched length).
 
@@ -30,7 +32,9 @@ bool exact (const float* const* input, int inputLength, float* const* output, in
     config::minStretchRatio and config::maxStretchRatio, the new length nearest(numFrames x ratio)
     exceeds config::maxUnusableStretchFrames and the stretch succeeds: then it carries the source's
     sampleRate, numChannels and path, that length, and the source's onsets in their order with
-    positions nearest(position x ratio). Otherwise it is empty (see isValid). Reads 'source' only. */
-std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double ratio);
+    positions nearest(position x ratio). Otherwise it is empty (see isValid), also when
+    'stopRequested' stops the stretch (see exact). Reads 'source' only. */
+std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double ratio,
+                                           const std::function<bool()>& stopRequested = {});
 
 } // namespace zoral::stretch

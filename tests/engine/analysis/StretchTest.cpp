@@ -13,24 +13,6 @@ namespace zoral
 {
 namespace
 {
-/** Frequency from the rising zero crossings of the middle of a signal (edges skipped). */
-double zeroCrossingHz (const std::vector<float>& x, double rate)
-{
-    const size_t from = x.size() / 5;
-    const size_t to = x.size() - x.size() / 5;
-    size_t first = 0, last = 0;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            if (crossings == 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    return crossings < 2 ? 0.0 : (crossings - 1) * rate / static_cast<double> (last - first);
-}
-
 std::vector<float> stretchMono (const std::vector<float>& in, int outFrames, double rate, bool* ok = nullptr)
 {
     std::vector<float> out (static_cast<size_t> (outFrames), 1234.0f);
@@ -102,7 +84,7 @@ TEST_P (StretchExactCases, FillsExactlyTheRequestedFramesAndKeepsThePitch)
         for (int ch = 0; ch < c.channels; ++ch)
         {
             const double hz = c.hz * (ch + 1);
-            EXPECT_NEAR (zeroCrossingHz (out[static_cast<size_t> (ch)], c.rate), hz, 0.01 * hz) << "channel " << ch;
+            EXPECT_NEAR (test::zeroCrossingHz (out[static_cast<size_t> (ch)], c.rate), hz, 0.01 * hz) << "channel " << ch;
         }
 }
 
@@ -297,8 +279,8 @@ TEST (StretchedCopy, HundredBpmLoopAtHundredTwentyKeepsEverythingButLengthAndTem
     }
 
     // Pitch kept on both channels (440 Hz left, 880 Hz right).
-    EXPECT_NEAR (zeroCrossingHz (copy->channels[0], 48000.0), 440.0, 4.4);
-    EXPECT_NEAR (zeroCrossingHz (copy->channels[1], 48000.0), 880.0, 8.8);
+    EXPECT_NEAR (test::zeroCrossingHz (copy->channels[0], 48000.0), 440.0, 4.4);
+    EXPECT_NEAR (test::zeroCrossingHz (copy->channels[1], 48000.0), 880.0, 8.8);
 }
 
 TEST (StretchedCopy, OnsetPositionsRoundHalvesAwayFromZero)

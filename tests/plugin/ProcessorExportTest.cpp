@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/ProcessorFixtures.h"
+
+#include "engine/TakeFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace zoral::test
+{
+namespace
+{
+class ProcessorExportTest : public testing::Test
+{
+protected:
+    void SetUp() override { takefiles::folder().deleteRecursively(); }
+    void TearDown() override
+    {
+        pumpMessages();
+        takefiles::folder().deleteRecursively();
+    }
+
+    void select (float start, float end)
+    {
+        setParameter (p, "selStart", start);
+        setParameter (p, "selEnd", end);
+    }
+
+    /** A finished take, as REC leaves one behind. */
+    void recordATake()
+    {
+        p.startTake();
+        juce::AudioBuffer<float> block (2, 4800);
+        block.clear();
+        p.feedTake (block);
+        p.stopTake();
+        p.takeLoadPending = false;
+    }
+
+    int filesInFolder() const { return takefiles::folder().getNumberOfChildFiles (juce::File::findFiles, "*.wav"); }
+
+    ZoralAudioProcessor p;
+};
+
+TEST_F (ProcessorExportTest, WholeSelectionDragsTheLastTakeWhateverIsLoaded)
+{
+    recordATake();
+    p.activeSample = rampSample (1001); // some other file is loaded
+    const int before = filesInFolder();
+    select (0.0f, 1.0f);
+    EXPECT_EQ (p.exportSelection(), p.takeFile);
+    select (0.0004f, 0.9996f); // within half a thousandth of both ends
+    EXPECT_EQ (p.exportSelection(), p.takeFile);
+    EXPECT_EQ (filesInFolder(), before) << "no file written";
+}
+
+TEST_F (ProcessorExportTest, WholeSelectionWithoutATakeWritesAllButTheLastFrame)
+{
+    p.activeSample = rampSample (1001, 2, 22050.0);
+    select (0.0f, 1.0f);
+    const juce::File file = p.exportSelection();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFileName().startsWith ("TAVO selection "));
+    EXPECT_EQ (readWav (file).getNumSamples(), 1000);
+}
+
+TEST_F (ProcessorExportTest, SelectionWritesItsFramesAtTheSampleRateAndChannels)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double rate;
+    };
+    const Case cases[] = {{"mono at 22050", 1, 22050.0}, {"stereo at 96000", 2, 96000.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto sample = rampSample (1001, c.channels, c.rate);
+        p.activeSample = sample;
+        select (0.25f, 0.75f);
+        const juce::File file = p.exportSelection();
+        ASSERT_NE (file, p.takeFile);
+
+        auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->sampleRate, c.rate) << "the sample's rate, not the host's";
+        reader.reset();
+        const auto audio = readWav (file);
+        ASSERT_EQ (audio.getNumChannels(), c.channels);
+        ASSERT_EQ (audio.getNumSamples(), 500);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < 500; ++i)
+                ASSERT_NEAR (audio.getSample (ch, i),
+                             sample->channels[static_cast<size_t> (ch)][static_cast<size_t> (250 + i)], 1e-6f)
+                    << "frame " << 250 + i;
+    }
+}
+
+TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesTheTakeFile)
+{
+    select (0.5f, 0.5f);
+    EXPECT_EQ (p.exportSelection(), juce::File()) << "no sample, no take yet";
+
+    p.activeSample = rampSample (1001);
+    EXPECT_EQ (p.exportSelection(), juce::File()) << "one frame is below 16";
+    select (0.5f, 0.514f); // 14 frames
+    EXPECT_EQ (p.exportSelection(), juce::File());
+
+    recordATake();
+    select (0.5f, 0.5f);
+    EXPECT_EQ (p.exportSelection(), p.takeFile);
+    EXPECT_EQ (filesInFolder(), 1) << "only the take";
+}
+
+TEST_F (ProcessorExportTest, TwoExportsWithinOneSecondGetTwoFiles)
+{
+    p.activeSample = rampSample (1001);
+    select (0.1f, 0.9f);
+    const juce::File first = p.exportSelection();
+    const juce::File second = p.exportSelection();
+    EXPECT_NE (first, second);
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (second.existsAsFile());
+}
+
+} // namespace
+} // namespace zoral::test

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers for processor tests that go through the message thread: pumping posted work, counting
+// change messages, setting parameters as a host does, reading back written WAV files.
+#pragma once
+
+#include "engine/SampleFixtures.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace zoral::test
+{
+
+/** Runs the message loop for 'ms' milliseconds, so posted completions arrive. */
+inline void pumpMessages (int ms = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** Pumps until 'done' holds or 'timeoutMs' passed; returns whether it holds. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > until)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
+/** Counts the change messages a processor broadcasts (they arrive while the loop is pumped). */
+class ChangeCounter : public juce::ChangeListener
+{
+public:
+    explicit ChangeCounter (ZoralAudioProcessor& p)
+        : processor (p)
+    {
+        processor.addChangeListener (this);
+    }
+    ~ChangeCounter() override { processor.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    int count = 0;
+
+private:
+    ZoralAudioProcessor& processor;
+};
+
+/** Sets a parameter to 'value' in its own units, as a host does. */
+inline void setParameter (ZoralAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** The parameter's value in its own units. */
+inline float parameterValue (ZoralAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+/** A reader of a WAV file, or null. */
+inline std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+/** The whole content of a WAV file as floats (empty buffer when it cannot be read). */
+inline juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    auto reader = openWav (file);
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** A sample of 'frames' frames whose channel c holds 0.25 c + 0.5 n / frames at frame n. */
+inline std::shared_ptr<SampleData> rampSample (int frames, int channels = 1, double sampleRate = 48000.0)
+{
+    std::vector<std::vector<float>> audio;
+    for (int c = 0; c < channels; ++c)
+        audio.push_back (ramp (frames, static_cast<float> (c) * 0.25f, 0.5f / static_cast<float> (frames)));
+    auto sample = makeSample (std::move (audio), sampleRate);
+    sample->path = "/samples/ramp.wav";
+    return sample;
+}
+
+} // namespace zoral::test

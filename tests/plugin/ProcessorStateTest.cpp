@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+
+namespace zoral::test
+{
+namespace
+{
+const char* const parameterIds[] = {"speed",   "retrig",    "retrigPoint", "retrigMode", "bpm",      "speedMode",
+                                    "volume",  "playMode",  "chopVoices",  "chopSlices", "chopSens", "chopSliceMode",
+                                    "bpmSync", "sampleBpm", "selStart",    "selEnd"};
+
+/** A state block built by hand: magic "VC2!", the length (LE), the text, a zero byte. */
+juce::MemoryBlock blockWithLength (const std::string& text, juce::uint32 lengthField)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const juce::uint32 le = juce::ByteOrder::swapIfBigEndian (lengthField);
+    block.append (&le, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+juce::MemoryBlock blockOf (const std::string& text)
+{
+    return blockWithLength (text, static_cast<juce::uint32> (text.size()));
+}
+
+std::string stateXml (const std::string& rootTag, const std::string& attributes, float volume = -12.0f)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + " " + attributes +
+           "><PARAM id=\"volume\" value=\"" + std::to_string (volume) + "\"/></" + rootTag + ">";
+}
+
+/** The XML inside a saved block, checked against the layout byte by byte. */
+std::unique_ptr<juce::XmlElement> savedXml (ZoralAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    block.append ("stale content that must go", 26);
+    p.getStateInformation (block);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    juce::uint32 length = 0;
+    std::memcpy (&length, bytes + 4, 4);
+    length = juce::ByteOrder::swapIfBigEndian (length);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, static_cast<int> (length)));
+}
+
+void restore (ZoralAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void expectSlices (const chop::SliceSet& set, std::vector<int> bounds)
+{
+    const int count = bounds.empty() ? 0 : static_cast<int> (bounds.size()) - 1;
+    ASSERT_EQ (set.count, count);
+    for (int i = 0; i <= count && count > 0; ++i)
+        EXPECT_EQ (set.bounds[i], bounds[static_cast<size_t> (i)]) << "bound " << i;
+}
+
+class ProcessorStateTest : public testing::Test
+{
+protected:
+    void SetUp() override { missingFolder.deleteRecursively(); }
+    void TearDown() override
+    {
+        pumpMessages(); // let posted work of destroyed processors run into their weak references
+        missingFolder.deleteRecursively();
+    }
+
+    /** Delivers a sample as a finished load would, and lets the message loop settle. */
+    static void deliver (ZoralAudioProcessor& p, std::shared_ptr<SampleData> sample)
+    {
+        p.deliverSample (std::move (sample));
+        pumpMessages();
+    }
+
+    const juce::File missingFolder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavo-state-missing");
+};
+
+//==================================================================================================
+TEST_F (ProcessorStateTest, FreshInstanceSavesItsParametersAndAnEmptyPath)
+{
+    ZoralAudioProcessor p;
+    const auto xml = savedXml (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "ZORAL");
+    EXPECT_TRUE (xml->hasAttribute ("samplePath"));
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), "");
+    EXPECT_FALSE (xml->hasAttribute ("chopFreeSlices"));
+
+    EXPECT_EQ (xml->getNumChildElements(), 16);
+    for (const char* id : parameterIds)
+    {
+        SCOPED_TRACE (id);
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_FLOAT_EQ (static_cast<float> (param->getDoubleAttribute ("value")), parameterValue (p, id));
+    }
+
+    // The same block restored elsewhere loads nothing.
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    ZoralAudioProcessor other;
+    ChangeCounter changes (other);
+    restore (other, block);
+    pumpMessages (50);
+    EXPECT_EQ (other.activeSample, nullptr);
+    EXPECT_EQ (other.missingSamplePath, "");
+    EXPECT_EQ (other.statusMessage, "");
+    EXPECT_EQ (changes.count, 0);
+}
+
+TEST_F (ProcessorStateTest, ParametersComeBackAtOnceAndSurviveASecondSave)
+{
+    ZoralAudioProcessor p;
+    setParameter (p, "volume", -7.5f);
+    setParameter (p, "chopSliceMode", 2.0f);
+    setParameter (p, "selStart", 0.25f);
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    ZoralAudioProcessor other;
+    restore (other, block);
+    EXPECT_FLOAT_EQ (parameterValue (other, "volume"), -7.5f);
+    EXPECT_FLOAT_EQ (parameterValue (other, "chopSliceMode"), 2.0f);
+    EXPECT_FLOAT_EQ (parameterValue (other, "selStart"), 0.25f);
+}
+
+TEST_F (ProcessorStateTest, RootTagIsMatchedIgnoringCase)
+{
+    struct Case
+    {
+        const char* tag;
+        bool accepted;
+    };
+    const Case cases[] = {{"ZORAL", true},   {"zoral", true},   {"Zoral", true},
+                          {"ZORALS", false}, {"PARAMS", false}, {"ZORA", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tag);
+        ZoralAudioProcessor p;
+        restore (p, blockOf (stateXml (c.tag, "samplePath=\"\"", -12.0f)));
+        EXPECT_FLOAT_EQ (parameterValue (p, "volume"), c.accepted ? -12.0f : 0.0f);
+        if (c.accepted)
+        {
+            const auto xml = savedXml (p);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getTagName(), "ZORAL") << "saved again under the tree's own type";
+        }
+    }
+}
+
+TEST_F (ProcessorStateTest, BadBlocksChangeNothing)
+{
+    const std::string good = stateXml ("ZORAL", "samplePath=\"/nowhere/x.wav\" chopFreeSlices=\"0,0.1,1\"", -30.0f);
+    std::mt19937 rng (5);
+    juce::MemoryBlock random (4096);
+    for (size_t i = 0; i < random.getSize(); ++i)
+        random[i] = static_cast<char> (rng());
+
+    juce::MemoryBlock wrongMagic = blockOf (good);
+    wrongMagic[0] = 'X';
+    juce::MemoryBlock eightBytes = blockOf (good);
+    eightBytes.setSize (8);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"eight bytes", eightBytes},
+        {"wrong magic", wrongMagic},
+        {"length zero", blockWithLength (good, 0)},
+        {"negative length", blockWithLength (good, 0xFFFFFFF0u)},
+        {"length beyond a cut-off text", blockWithLength (good.substr (0, good.size() / 2), 100000)},
+        {"not XML", blockOf ("this is no XML at all")},
+        {"other root", blockOf (stateXml ("PLUGIN", "samplePath=\"/nowhere/x.wav\"", -30.0f))},
+        {"random bytes", random},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZoralAudioProcessor p;
+        setParameter (p, "volume", -3.0f);
+        const auto sample = rampSample (1001);
+        deliver (p, sample);
+        chop::SliceSet cuts;
+        cuts.count = 2;
+        cuts.bounds[1] = 400;
+        cuts.bounds[2] = 1001;
+        p.publishFreeSlices (cuts);
+        const auto sequence = p.freeSliceMailbox.currentSequence();
+
+        restore (p, c.block);
+        pumpMessages (30);
+
+        EXPECT_FLOAT_EQ (parameterValue (p, "volume"), -3.0f);
+        EXPECT_EQ (p.activeSample, sample);
+        expectSlices (p.freeSlices, {0, 400, 1001});
+        EXPECT_EQ (p.freeSliceMailbox.currentSequence(), sequence);
+        EXPECT_EQ (p.pendingFreeSlicesText, "");
+        EXPECT_EQ (p.missingSamplePath, "");
+        EXPECT_EQ (p.statusMessage, "");
+    }
+}
+
+TEST_F (ProcessorStateTest, LengthBeyondTheBlockStillReadsCompleteText)
+{
+    ZoralAudioProcessor p;
+    restore (p, blockWithLength (stateXml ("ZORAL", "samplePath=\"\"", -9.0f), 100000));
+    EXPECT_FLOAT_EQ (parameterValue (p, "volume"), -9.0f);
+}
+
+//==================================================================================================
+struct CutsCase
+{
+    const char* name;
+    const char* text;
+    std::vector<int> bounds; ///< expected hand-placed bounds; empty: none published
+};
+
+class ProcessorStateCuts : public ProcessorStateTest, public testing::WithParamInterface<CutsCase>
+{
+};
+
+TEST_P (ProcessorStateCuts, RestoredTextBecomesCutsOfTheLoadedSample)
+{
+    const auto& c = GetParam();
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (1001));
+    const auto sequence = p.freeSliceMailbox.currentSequence();
+
+    restore (p, blockOf (stateXml ("ZORAL", std::string ("samplePath=\"\" chopFreeSlices=\"") + c.text + "\"")));
+
+    EXPECT_EQ (p.pendingFreeSlicesText, "") << "the text is consumed either way";
+    expectSlices (p.freeSlices, c.bounds);
+    chop::SliceSet taken;
+    if (c.bounds.empty())
+    {
+        EXPECT_EQ (p.freeSliceMailbox.currentSequence(), sequence) << "nothing published";
+    }
+    else
+    {
+        ASSERT_TRUE (p.freeSliceMailbox.takeOver (taken, false));
+        expectSlices (taken, c.bounds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Tokens, ProcessorStateCuts,
+    testing::Values (CutsCase{"ThreeBounds", "0,0.5,1", {0, 500, 1000}}, CutsCase{"OneBoundIsConsumed", "0.5", {}},
+                     CutsCase{"EmptyPiece", "0,,1", {0, 0, 1000}}, CutsCase{"AboveOne", "0,1.5", {0, 1001}},
+                     CutsCase{"BelowZero", "-0.2,1", {0, 1000}}, CutsCase{"Descending", "0.9,0.1", {900, 100}}),
+    [] (const testing::TestParamInfo<CutsCase>& row) { return std::string (row.param.name); });
+
+TEST_F (ProcessorStateTest, SeventyPiecesGiveSixtyFourCuts)
+{
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (1001));
+    std::string text;
+    for (int i = 0; i < 70; ++i)
+        text += (i > 0 ? "," : "") + std::to_string (i) + "e-3";
+    restore (p, blockOf (stateXml ("ZORAL", "chopFreeSlices=\"" + text + "\"")));
+    ASSERT_EQ (p.freeSlices.count, 64);
+    EXPECT_EQ (p.freeSlices.bounds[64], 64);
+}
+
+TEST_F (ProcessorStateTest, CutsAreSavedWithSixDecimalsAndComeBackExactly)
+{
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (1001));
+    chop::SliceSet cuts;
+    cuts.count = 2;
+    cuts.bounds[1] = 500;
+    cuts.bounds[2] = 1000;
+    p.publishFreeSlices (cuts);
+
+    const auto xml = savedXml (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), "/samples/ramp.wav");
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    ZoralAudioProcessor other;
+    deliver (other, rampSample (1001));
+    restore (other, block);
+    expectSlices (other.freeSlices, {0, 500, 1000});
+}
+
+TEST_F (ProcessorStateTest, CutsAreWrittenOnlyWithASampleToMeasureThem)
+{
+    chop::SliceSet cuts;
+    cuts.count = 1;
+    cuts.bounds[1] = 10;
+
+    ZoralAudioProcessor noSample;
+    noSample.publishFreeSlices (cuts);
+    EXPECT_FALSE (savedXml (noSample)->hasAttribute ("chopFreeSlices"));
+
+    ZoralAudioProcessor noCuts;
+    deliver (noCuts, rampSample (100));
+    EXPECT_FALSE (savedXml (noCuts)->hasAttribute ("chopFreeSlices"));
+
+    noCuts.publishFreeSlices (cuts);
+    EXPECT_EQ (savedXml (noCuts)->getStringAttribute ("chopFreeSlices"), "0.000000,0.101010");
+    noCuts.clearFreeSlices();
+    EXPECT_FALSE (savedXml (noCuts)->hasAttribute ("chopFreeSlices")) << "cleared cuts are not saved";
+    chop::SliceSet taken;
+    ASSERT_TRUE (noCuts.freeSliceMailbox.takeOver (taken, true));
+    EXPECT_EQ (taken.count, 0);
+}
+
+TEST_F (ProcessorStateTest, MissingSampleKeepsItsPathAndTheRestoredCuts)
+{
+    const juce::String path = missingFolder.getChildFile ("gone.wav").getFullPathName();
+    ZoralAudioProcessor p;
+    ChangeCounter changes (p);
+    restore (p, blockOf (stateXml ("ZORAL", "samplePath=\"" + path.toStdString() +
+                                                "\" chopFreeSlices=\"0.000000,0.250000,1.000000\"")));
+    pumpMessages();
+
+    EXPECT_EQ (p.missingSamplePath, path);
+    EXPECT_EQ (p.statusMessage, "File not found");
+    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (p.pendingFreeSlicesText, "0.000000,0.250000,1.000000") << "kept for a sample to come";
+
+    const auto xml = savedXml (p);
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), path);
+    EXPECT_EQ (xml->getStringAttribute ("chopFreeSlices"), "0.000000,0.250000,1.000000");
+}
+
+TEST_F (ProcessorStateTest, UnusablePathsAreReportedAsNotFound)
+{
+    ASSERT_TRUE (missingFolder.createDirectory());
+    const struct
+    {
+        const char* name;
+        juce::String path;
+    } cases[] = {
+        {"nothing there", missingFolder.getChildFile ("none.wav").getFullPathName()},
+        {"a folder", missingFolder.getFullPathName()},
+        {"relative", "drums/loop.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZoralAudioProcessor p;
+        deliver (p, rampSample (100));
+        ChangeCounter changes (p);
+        p.requestLoadFromPath (c.path);
+        EXPECT_EQ (p.missingSamplePath, c.path);
+        EXPECT_EQ (p.statusMessage, "File not found");
+        EXPECT_EQ (p.activeSample, nullptr);
+        EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), c.path);
+        pumpMessages();
+        EXPECT_EQ (changes.count, 1);
+    }
+}
+
+//==================================================================================================
+TEST_F (ProcessorStateTest, RestoreOffTheMessageThreadSetsParametersAtOnceAndPostsTheRest)
+{
+    const juce::String path = missingFolder.getChildFile ("gone.wav").getFullPathName();
+    const auto block = blockOf (stateXml ("ZORAL", "samplePath=\"" + path.toStdString() + "\"", -20.0f));
+    ZoralAudioProcessor p;
+    std::thread host ([&] { restore (p, block); });
+    host.join();
+
+    EXPECT_FLOAT_EQ (parameterValue (p, "volume"), -20.0f);
+    EXPECT_EQ (p.missingSamplePath, "") << "sample work waits for the message thread";
+    pumpMessages();
+    EXPECT_EQ (p.missingSamplePath, path);
+}
+
+TEST_F (ProcessorStateTest, PostedRestoreOfADestroyedProcessorIsDropped)
+{
+    const auto block = blockOf (stateXml ("ZORAL", "samplePath=\"/nowhere/x.wav\""));
+    {
+        ZoralAudioProcessor p;
+        std::thread host ([&] { restore (p, block); });
+        host.join();
+    }
+    pumpMessages(); // the posted step finds no processor
+    SUCCEED();
+}
+
+TEST_F (ProcessorStateTest, SavingOffTheMessageThreadSeesWholeCutSets)
+{
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (1001));
+    chop::SliceSet a, b;
+    a.count = 1;
+    a.bounds[1] = 1000;
+    b.count = 3;
+    b.bounds[1] = 250;
+    b.bounds[2] = 500;
+    b.bounds[3] = 1000;
+    const juce::String textA = "0.000000,1.000000", textB = "0.000000,0.250000,0.500000,1.000000";
+    p.publishFreeSlices (a);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0}, wrong{0};
+    std::thread host (
+        [&]
+        {
+            while (!done.load())
+            {
+                juce::MemoryBlock block;
+                p.getStateInformation (block);
+                const auto xml =
+                    juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+                const auto text = xml != nullptr ? xml->getStringAttribute ("chopFreeSlices") : juce::String ("no xml");
+                if (text != textA && text != textB)
+                    wrong.fetch_add (1);
+                saves.fetch_add (1);
+            }
+        });
+    for (int i = 0; i < 2000 || saves.load() < 50; ++i)
+        p.publishFreeSlices (i % 2 == 0 ? b : a);
+    done.store (true);
+    host.join();
+    EXPECT_EQ (wrong.load(), 0);
+}
+
+} // namespace
+} // namespace zoral::test

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/ProcessorFixtures.h"
+
+#include "engine/TakeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace zoral::test
+{
+namespace
+{
+/** Block b of a take: a sine per channel whose phase runs on across blocks. */
+juce::AudioBuffer<float> takeBlock (int channels, int frames, int b)
+{
+    juce::AudioBuffer<float> block (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            block.setSample (c, i, 0.5f * std::sin (0.01f * static_cast<float> ((c + 1) * (b * frames + i))));
+    return block;
+}
+
+/** Every frame of 'file' equals the concatenated blocks within 24-bit resolution. */
+void expectTakeHolds (const juce::File& file, int channels, int frames, int blocks)
+{
+    const auto audio = readWav (file);
+    ASSERT_EQ (audio.getNumChannels(), channels);
+    ASSERT_EQ (audio.getNumSamples(), frames * blocks);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto expected = takeBlock (channels, frames, b);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                ASSERT_NEAR (audio.getSample (c, b * frames + i), expected.getSample (c, i), 1e-6f)
+                    << "block " << b << " channel " << c << " frame " << i;
+    }
+}
+
+class ProcessorTakesTest : public testing::Test
+{
+protected:
+    void SetUp() override { takefiles::folder().deleteRecursively(); }
+    void TearDown() override
+    {
+        pumpMessages();
+        takefiles::folder().deleteRecursively();
+    }
+
+    /** A processor as a host with 'channels' outputs at 'rate' sets it up. */
+    static std::unique_ptr<ZoralAudioProcessor> hosted (int channels = 2, double rate = 48000.0, int block = 480)
+    {
+        auto p = std::make_unique<ZoralAudioProcessor>();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (p->setBusesLayout (layout));
+        p->setRateAndBufferSizeDetails (rate, block);
+        p->prepareToPlay (rate, block);
+        return p;
+    }
+
+    static void feedBlocks (ZoralAudioProcessor& p, int channels, int frames, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            p.feedTake (takeBlock (channels, frames, b));
+    }
+};
+
+TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double rate;
+    };
+    const Case cases[] = {{"mono bus", 1, 44100.0}, {"stereo bus", 2, 96000.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = hosted (c.channels, c.rate);
+        ChangeCounter changes (*p);
+        p->startTake();
+        ASSERT_TRUE (p->recording.load());
+        EXPECT_EQ (p->takeFile.getParentDirectory(), takefiles::folder());
+        EXPECT_TRUE (p->takeFile.getFileName().startsWith ("TAVO take "));
+        EXPECT_DOUBLE_EQ (p->takeSeconds.load(), 0.0);
+
+        // Less than the FIFO holds, so the writer thread can never fall behind and drop a block.
+        feedBlocks (*p, c.channels, 480, 40);
+        EXPECT_NEAR (p->takeSeconds.load(), 40 * 480 / c.rate, 1e-9);
+
+        p->stopTake();
+        EXPECT_FALSE (p->recording.load());
+        EXPECT_EQ (p->activeWriter, nullptr);
+        auto reader = openWav (p->takeFile);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        reader.reset();
+        expectTakeHolds (p->takeFile, c.channels, 480, 40);
+        EXPECT_TRUE (p->takeLoadPending) << "a take with audio in it becomes the sample";
+        pumpMessages();
+        EXPECT_GE (changes.count, 1);
+    }
+}
+
+TEST_F (ProcessorTakesTest, RecWhileRecordingStartsANewFileWithinTheSameSecond)
+{
+    auto p = hosted();
+    p->startTake();
+    feedBlocks (*p, 2, 480, 10);
+    const juce::File first = p->takeFile;
+    p->startTake();
+    const juce::File second = p->takeFile;
+    EXPECT_NE (first, second);
+    EXPECT_TRUE (p->recording.load());
+    expectTakeHolds (first, 2, 480, 10); // closed and complete
+    p->stopTake();
+}
+
+TEST_F (ProcessorTakesTest, TakeStoppedAtOnceStaysOnDiskButIsNotLoaded)
+{
+    auto p = hosted();
+    p->startTake();
+    p->stopTake();
+    ASSERT_TRUE (p->takeFile.existsAsFile());
+    EXPECT_LE (p->takeFile.getSize(), 1024);
+    EXPECT_FALSE (p->takeLoadPending);
+}
+
+TEST_F (ProcessorTakesTest, StopWithoutATakeDoesNothing)
+{
+    auto p = hosted();
+    ChangeCounter changes (*p);
+    p->stopTake();
+    pumpMessages();
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (p->takeFile, juce::File());
+}
+
+TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
+{
+    auto p = hosted();
+    p->startTake();
+    p->stopTake();
+    const juce::File last = p->takeFile;
+
+    takefiles::folder().deleteRecursively();
+    ASSERT_TRUE (takefiles::folder().create().wasOk()); // a plain file where the folder belongs
+    p->startTake();
+    EXPECT_FALSE (p->recording.load());
+    EXPECT_EQ (p->takeFile, last);
+    EXPECT_EQ (p->activeWriter, nullptr);
+}
+
+TEST_F (ProcessorTakesTest, BlocksThatCannotBeWrittenAreNotCounted)
+{
+    auto p = hosted();
+    p->startTake();
+
+    // The message thread holds the lock (it is swapping writers): the block is skipped, not waited for.
+    std::atomic<bool> held{false}, release{false};
+    std::thread message (
+        [&]
+        {
+            const juce::ScopedLock lock (p->writerLock);
+            held.store (true);
+            while (!release.load())
+                std::this_thread::yield();
+        });
+    while (!held.load())
+        std::this_thread::yield();
+    p->feedTake (takeBlock (2, 480, 0));
+    release.store (true);
+    message.join();
+    EXPECT_EQ (p->takeSeconds.load(), 0.0);
+
+    p->feedTake (takeBlock (2, 0, 0));   // empty block
+    p->feedTake (takeBlock (1, 480, 0)); // a mono buffer cannot fill a stereo take
+    EXPECT_EQ (p->takeSeconds.load(), 0.0);
+
+    p->stopTake();
+    EXPECT_EQ (readWav (p->takeFile).getNumSamples(), 0);
+}
+
+TEST_F (ProcessorTakesTest, DestroyingTheProcessorWhileRecordingLeavesACompleteFile)
+{
+    juce::File file;
+    {
+        auto p = hosted();
+        p->startTake();
+        feedBlocks (*p, 2, 480, 50);
+        file = p->takeFile;
+    }
+    expectTakeHolds (file, 2, 480, 50);
+}
+
+} // namespace
+} // namespace zoral::test
