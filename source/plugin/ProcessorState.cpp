@@ -11,12 +11,42 @@
 
 #include "engine/FreeSliceText.h"
 
+#include <algorithm>
+
 namespace zoral
 {
 namespace
 {
 const juce::Identifier samplePathId{"samplePath"};
 const juce::Identifier freeSlicesId{"chopFreeSlices"};
+
+/** The first four bytes of JUCE's XML state block, "VC2!" read as a little-endian int. */
+constexpr juce::uint32 stateBlockMagic = 0x21324356;
+
+/** The XML text of a state block, read the way JUCE's getXmlFromBinary reads it: more than 8
+    bytes, the magic, a length above 0 (signed), at most the bytes present. Empty otherwise. */
+juce::String stateBlockText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateBlockMagic)
+        return {};
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+}
+
+/** JUCE's parser takes some cut-off texts for whole documents (a root start tag or closing tag
+    that ends with the text), which would restore a state without most of its parameters. A
+    complete document ends by closing its root element. */
+bool endsWithRootClosed (const juce::String& text, const juce::String& rootTag)
+{
+    const juce::String trimmed = text.trimEnd();
+    if (trimmed.endsWith ("/>"))
+        return true; // a root closed in its own start tag; anything else ending so fails to parse
+    const int close = trimmed.lastIndexOf ("</");
+    return close >= 0 && trimmed.endsWithChar ('>') &&
+           trimmed.substring (close + 2, trimmed.length() - 1).trimEnd() == rootTag;
+}
 } // namespace
 
 void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -39,9 +69,11 @@ void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const juce::String text = stateBlockText (data, sizeInBytes);
+    const auto xml = juce::parseXML (text);
     const juce::Identifier type = apvts.state.getType();
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (type.toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (type.toString()) ||
+        !endsWithRootClosed (text, xml->getTagName()))
         return;
 
     // Rebuilt under the live type, so a root written in another case is saved as "ZORAL" again.

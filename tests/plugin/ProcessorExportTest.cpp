@@ -9,16 +9,9 @@ namespace zoral::test
 {
 namespace
 {
-class ProcessorExportTest : public testing::Test
+class ProcessorExportTest : public TakeFolderTest
 {
 protected:
-    void SetUp() override { takefiles::folder().deleteRecursively(); }
-    void TearDown() override
-    {
-        pumpMessages();
-        takefiles::folder().deleteRecursively();
-    }
-
     void select (float start, float end)
     {
         setParameter (p, "selStart", start);
@@ -65,13 +58,7 @@ TEST_F (ProcessorExportTest, WholeSelectionWithoutATakeWritesAllButTheLastFrame)
 
 TEST_F (ProcessorExportTest, SelectionWritesItsFramesAtTheSampleRateAndChannels)
 {
-    struct Case
-    {
-        const char* name;
-        int channels;
-        double rate;
-    };
-    const Case cases[] = {{"mono at 22050", 1, 22050.0}, {"stereo at 96000", 2, 96000.0}};
+    const AudioFormatCase cases[] = {{"mono at 22050", 1, 22050.0}, {"stereo at 96000", 2, 96000.0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "engine/SampleFixtures.h"
+#include "engine/TakeFiles.h"
 #include "plugin/PluginProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -13,6 +15,14 @@
 
 namespace zoral::test
 {
+
+/** A named channel count and sample rate, for tables of files written or buses hosted. */
+struct AudioFormatCase
+{
+    const char* name;
+    int channels;
+    double rate;
+};
 
 /** Runs the message loop for 'ms' milliseconds, so posted completions arrive. */
 inline void pumpMessages (int ms = 20)
@@ -32,6 +42,18 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
     }
     return true;
 }
+
+/** Tests that write takes or selections: the instrument's folder is gone before and after each. */
+class TakeFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override { takefiles::folder().deleteRecursively(); }
+    void TearDown() override
+    {
+        pumpMessages();
+        takefiles::folder().deleteRecursively();
+    }
+};
 
 /** Counts the change messages a processor broadcasts (they arrive while the loop is pumped). */
 class ChangeCounter : public juce::ChangeListener

@@ -189,6 +189,10 @@ TEST_F (ProcessorStateTest, BadBlocksChangeNothing)
         {"length zero", blockWithLength (good, 0)},
         {"negative length", blockWithLength (good, 0xFFFFFFF0u)},
         {"length beyond a cut-off text", blockWithLength (good.substr (0, good.size() / 2), 100000)},
+        // Texts JUCE's parser alone would take for whole documents, restoring no parameters.
+        {"cut inside the root start tag", blockOf (good.substr (0, good.find ("chopFreeSlices") - 1))},
+        {"cut inside an attribute", blockOf (good.substr (0, good.find ("chopFreeSlices=") + 16))},
+        {"closing tag cut short", blockOf (good.substr (0, good.size() - 1))},
         {"not XML", blockOf ("this is no XML at all")},
         {"other root", blockOf (stateXml ("PLUGIN", "samplePath=\"/nowhere/x.wav\"", -30.0f))},
         {"random bytes", random},

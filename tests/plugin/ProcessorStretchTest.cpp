@@ -101,9 +101,9 @@ TEST_F (ProcessorStretchTest, SwitchingOffGivesTheSourceBackAndResetsTheSelectio
 
 TEST_F (ProcessorStretchTest, RatiosWithinHalfAThousandthOfOneAreOne)
 {
-    const auto loop = loopAt (0.0);
+    const auto loop = loopAt (120.05); // detected; at 120 BPM that is 1.0004
     p.tempoInUse.store (120.0f);
-    syncOn (120.05f); // typed tempo: 1.0004
+    syncOn();
     p.deliverSample (loop);
     EXPECT_NEAR (p.syncRatio.load(), 120.05 / 120.0, 1e-6);
     EXPECT_FALSE (p.stretchBusy.load());

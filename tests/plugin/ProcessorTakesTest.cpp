@@ -39,16 +39,9 @@ void expectTakeHolds (const juce::File& file, int channels, int frames, int bloc
     }
 }
 
-class ProcessorTakesTest : public testing::Test
+class ProcessorTakesTest : public TakeFolderTest
 {
 protected:
-    void SetUp() override { takefiles::folder().deleteRecursively(); }
-    void TearDown() override
-    {
-        pumpMessages();
-        takefiles::folder().deleteRecursively();
-    }
-
     /** A processor as a host with 'channels' outputs at 'rate' sets it up. */
     static std::unique_ptr<ZoralAudioProcessor> hosted (int channels = 2, double rate = 48000.0, int block = 480)
     {
@@ -70,13 +63,7 @@ protected:
 
 TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
 {
-    struct Case
-    {
-        const char* name;
-        int channels;
-        double rate;
-    };
-    const Case cases[] = {{"mono bus", 1, 44100.0}, {"stereo bus", 2, 96000.0}};
+    const AudioFormatCase cases[] = {{"mono bus", 1, 44100.0}, {"stereo bus", 2, 96000.0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
