@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/ProcessorFixtures.h"
+#include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,79 @@ TEST_F (ProcessorStateTest, UnusablePathsAreReportedAsNotFound)
         pumpMessages();
         EXPECT_EQ (changes.count, 1);
     }
+}
+
+//==================================================================================================
+/** Restores that reload a real file: the cuts and the selection meet the sample when it arrives. */
+class ProcessorStateReload : public ProcessorStateTest
+{
+protected:
+    /** A mono WAV of 'frames' frames in a fresh fixture folder. */
+    static juce::File writeLoop (int frames)
+    {
+        const juce::File file = freshFixtureFolder ("state-reload").getChildFile ("loop.wav");
+        juce::WavAudioFormat wav;
+        writeAudioFile (file, wav, {sine (frames, 441.0, 44100.0, 0.5f)}, 44100.0, 24);
+        return file;
+    }
+
+    static juce::MemoryBlock savedWith (const juce::File& file, const char* cuts)
+    {
+        const std::string attributes =
+            "samplePath=\"" + file.getFullPathName().toStdString() + "\" chopFreeSlices=\"" + cuts + "\"";
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORAL " + attributes +
+                                "><PARAM id=\"selStart\" value=\"0.3\"/><PARAM id=\"selEnd\" value=\"0.6\"/></ZORAL>";
+        return blockOf (xml);
+    }
+
+    static bool arrived (ZoralAudioProcessor& p, const juce::File& file)
+    {
+        return pumpUntil (
+            [&] { return p.activeSample != nullptr && p.activeSample->path == file.getFullPathName().toStdString(); });
+    }
+};
+
+TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionBecomesWhole)
+{
+    const juce::File file = writeLoop (1001);
+    ZoralAudioProcessor p;
+    restore (p, savedWith (file, "0,0.5,1"));
+
+    EXPECT_EQ (p.pendingFreeSlicesText, "0,0.5,1") << "no sample to measure them yet";
+    EXPECT_EQ (p.freeSlices.count, 0);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
+
+    ASSERT_TRUE (arrived (p, file));
+    expectSlices (p.freeSlices, {0, 500, 1000});
+    EXPECT_EQ (p.pendingFreeSlicesText, "");
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.0f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 1.0f);
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
+}
+
+TEST_F (ProcessorStateReload, CutsMeetTheSampleLoadedAtRestoreAndNotTheReloadedOne)
+{
+    const juce::File file = writeLoop (1001);
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (2001));
+    restore (p, savedWith (file, "0,0.5,1"));
+    expectSlices (p.freeSlices, {0, 1000, 2000});
+    EXPECT_EQ (p.pendingFreeSlicesText, "");
+
+    ASSERT_TRUE (arrived (p, file));
+    expectSlices (p.freeSlices, {0, 1000, 2000});
+}
+
+TEST_F (ProcessorStateReload, AStateSavedWhileTheSampleLoadsNamesTheOneInUse)
+{
+    const juce::File file = writeLoop (1001);
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (100));
+    restore (p, savedWith (file, "0,1"));
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), "/samples/ramp.wav");
+    ASSERT_TRUE (arrived (p, file));
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), file.getFullPathName());
 }
 
 //==================================================================================================

@@ -94,6 +94,22 @@ TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
     }
 }
 
+TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)
+{
+    auto p = hosted (2, 44100.0);
+    p->startTake();
+    feedBlocks (*p, 2, 441, 20);
+    p->stopTake();
+    ASSERT_TRUE (p->takeLoadPending);
+
+    ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending; }));
+    ASSERT_NE (p->activeSample, nullptr);
+    EXPECT_EQ (p->activeSample->path, p->takeFile.getFullPathName().toStdString());
+    EXPECT_EQ (p->activeSample->numFrames, 20 * 441);
+    EXPECT_EQ (p->activeSample->numChannels, 2);
+    EXPECT_EQ (p->activeSample->sampleRate, 44100.0);
+}
+
 TEST_F (ProcessorTakesTest, RecWhileRecordingStartsANewFileWithinTheSameSecond)
 {
     auto p = hosted();
