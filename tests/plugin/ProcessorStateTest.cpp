@@ -455,7 +455,10 @@ TEST_F (ProcessorStateReload, AStateSavedWhileTheSampleLoadsNamesTheOneInUse)
 }
 
 //==================================================================================================
-TEST_F (ProcessorStateTest, RestoreOffTheMessageThreadSetsParametersAtOnceAndPostsTheRest)
+/** Hosts that save and restore on threads of their own. */
+using ProcessorStateThreads = ProcessorStateTest;
+
+TEST_F (ProcessorStateThreads, RestoreOffTheMessageThreadSetsParametersAtOnceAndPostsTheRest)
 {
     const juce::String path = missingFolder.getChildFile ("gone.wav").getFullPathName();
     const auto block = blockOf (stateXml ("ZORAL", "samplePath=\"" + path.toStdString() + "\"", -20.0f));
@@ -469,7 +472,7 @@ TEST_F (ProcessorStateTest, RestoreOffTheMessageThreadSetsParametersAtOnceAndPos
     EXPECT_EQ (p.missingSamplePath, path);
 }
 
-TEST_F (ProcessorStateTest, PostedRestoreOfADestroyedProcessorIsDropped)
+TEST_F (ProcessorStateThreads, PostedRestoreOfADestroyedProcessorIsDropped)
 {
     const auto block = blockOf (stateXml ("ZORAL", "samplePath=\"/nowhere/x.wav\""));
     {
@@ -481,7 +484,7 @@ TEST_F (ProcessorStateTest, PostedRestoreOfADestroyedProcessorIsDropped)
     SUCCEED();
 }
 
-TEST_F (ProcessorStateTest, SavingOffTheMessageThreadSeesWholeCutSets)
+TEST_F (ProcessorStateThreads, SavingOffTheMessageThreadSeesWholeCutSets)
 {
     ZoralAudioProcessor p;
     deliver (p, rampSample (1001));

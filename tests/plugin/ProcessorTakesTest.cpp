@@ -159,7 +159,10 @@ TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
     EXPECT_EQ (p->activeWriter, nullptr);
 }
 
-TEST_F (ProcessorTakesTest, BlocksThatCannotBeWrittenAreNotCounted)
+/** The audio thread meeting the message thread at the take-writer lock. */
+using ProcessorTakesThreads = ProcessorTakesTest;
+
+TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
 {
     auto p = hosted();
     p->startTake();

@@ -103,7 +103,7 @@ TEST (FreeSliceMailbox, AFreshMailboxHandsOverAnEmptySet)
     EXPECT_FALSE (mailbox.takeOver (taken, true));
 }
 
-TEST (FreeSliceMailbox, ReaderNeverUsesATornSnapshot)
+TEST (FreeSliceMailboxThreads, ReaderNeverUsesATornSnapshot)
 {
     // Every publication is self-describing: publication k has count 1 + k % 64 and all its bounds
     // equal to k. A snapshot mixing two publications shows different bounds or a count that does
