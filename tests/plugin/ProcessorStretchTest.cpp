@@ -200,11 +200,13 @@ TEST_F (ProcessorStretchTest, DestroyingTheProcessorDuringAStretchLeavesNoCallba
     auto doomed = std::make_unique<ZoralAudioProcessor>();
     doomed->tempoInUse.store (120.0f);
     setParameter (*doomed, "bpmSync", 1.0f);
-    doomed->deliverSample (loopAt (100.0, "/loops/long.wav", 48000 * 20));
+    // Two minutes take the stretcher many seconds: the job must stop when asked, not run out.
+    doomed->deliverSample (loopAt (100.0, "/loops/long.wav", 48000 * 120));
     ASSERT_TRUE (doomed->stretchJobRunning.load());
+    juce::Thread::sleep (200); // let the job get going
     const auto start = juce::Time::getMillisecondCounterHiRes();
     doomed.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4500.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
     pumpMessages (100); // a completion posted by the job finds no processor
 }
 
