@@ -11,6 +11,7 @@
 #include "engine/concurrency/FreeSliceMailbox.h"
 #include "engine/concurrency/SampleHandOff.h"
 #include "engine/concurrency/TransportRequests.h"
+#include "plugin/Transport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -295,9 +296,36 @@ private:
     /** [message] Every 500 ms: serviceRetired, then updateTempoSync. */
     void timerCallback() override;
 
+    //==============================================================================================
+    // The steps of processBlock, in call order; all [audio] (ProcessorAudio.cpp)
+
+    /** What one block decided at its start; not kept beyond the block. */
+    struct AudioBlock
+    {
+        int channels = 0;   ///< buffer channels the engine writes: at most 2
+        int numSamples = 0; ///< frames in the block
+        bool isChop = false;
+        TransportBlock transport;
+    };
+
     /** [audio] First step of every block: takes over a newly delivered sample, retires the one
         played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
     void takeOverDeliveredSample() noexcept;
+    void applyFeel() noexcept;
+    AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer) noexcept;
+    void applySelection() noexcept;
+    void applyMainVoiceParameters (const AudioBlock& block) noexcept;
+    void applyChopParameters() noexcept;
+    void takeOverFreeSlices() noexcept;
+    void applyAudition (bool isChop) noexcept;
+    void applyGateEdge (bool gate) noexcept;
+    void renderWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                         const AudioBlock& block) noexcept;
+    void renderFrames (float* const* out, int channels, int from, int to) noexcept;
+    void applyMidiEvent (const juce::uint8* data, int numBytes, bool isChop) noexcept;
+    void clearExtraChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
+    void publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
 
     /** [message] What a restore does besides the parameters: keep the cuts text pending (applied
         at once to a sample already there) and reload the saved sample. (ProcessorState.cpp) */

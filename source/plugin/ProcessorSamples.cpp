@@ -105,6 +105,9 @@ void ZoralAudioProcessor::takeOverDeliveredSample() noexcept
     {
         mainVoice.setSample (incoming);
         chopEngine.setSample (incoming);
+        // The voice forgot every held note with the old sample, the play gate's among them: an
+        // open gate must count again, or PLAY would show playing over silence.
+        lastPlayGate = false;
     }
 }
 

@@ -378,19 +378,22 @@ TEST (TransportTest, EveryPressTogglesTheGateAcrossThreads)
         std::atomic<bool> stop{false};
         std::atomic<long> blocks{0};
 
-        std::thread audio ([&] {
-            HostPosition host;
-            host.playing = hostRuns;
-            bool lastGate = false;
-            double internalBeat = 0.0;
-            while (!stop.load())
+        std::thread audio (
+            [&]
             {
-                const auto b = zoral::beginTransportBlock (host, 120.0, kRate, false, requests, lastGate, internalBeat);
-                lastGate = b.gate;
-                publishedGate.store (b.gate);
-                blocks.fetch_add (1);
-            }
-        });
+                HostPosition host;
+                host.playing = hostRuns;
+                bool lastGate = false;
+                double internalBeat = 0.0;
+                while (!stop.load())
+                {
+                    const auto b =
+                        zoral::beginTransportBlock (host, 120.0, kRate, false, requests, lastGate, internalBeat);
+                    lastGate = b.gate;
+                    publishedGate.store (b.gate);
+                    blocks.fetch_add (1);
+                }
+            });
 
         constexpr int kPresses = 2000;
         int toggles = 0;

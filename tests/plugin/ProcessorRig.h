@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A processor driven as a host drives it: a play head the test sets, parameters set through the
+// parameter objects, blocks with MIDI events at chosen sample positions.
+#pragma once
+
+#include "engine/SampleFixtures.h"
+#include "plugin/PluginProcessor.h"
+#include "support/TestPlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zoral::test
+{
+
+/** One MIDI event at a sample position of a block. */
+struct MidiAt
+{
+    int position;
+    juce::MidiMessage message;
+};
+
+inline MidiAt noteOnAt (int position, int key = 60, int channel = 1, juce::uint8 velocity = 100)
+{
+    return {position, juce::MidiMessage::noteOn (channel, key, velocity)};
+}
+
+inline MidiAt noteOffAt (int position, int key = 60, int channel = 1)
+{
+    return {position, juce::MidiMessage::noteOff (channel, key)};
+}
+
+class ProcessorRig
+{
+public:
+    explicit ProcessorRig (int numChannels = 2, double sampleRate = 48000.0, int blockSize = 512)
+        : channels (numChannels)
+        , rate (sampleRate)
+    {
+        processor.setPlayHead (&playHead);
+        processor.setPlayConfigDetails (0, numChannels, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~ProcessorRig() { processor.setPlayHead (nullptr); }
+
+    /** Sets a parameter to 'value' in its own units, as the host would. */
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** Delivers 'sample' as a finished load does (selection reset to the whole sample); the
+        audio thread takes it over at the start of the next block. */
+    void load (std::shared_ptr<SampleData> sample) { processor.deliverSample (std::move (sample)); }
+
+    /** Renders one block of 'numSamples' frames with 'events'; the buffer starts out silent. */
+    juce::AudioBuffer<float> block (int numSamples, const std::vector<MidiAt>& events = {})
+    {
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        buffer.clear();
+        render (buffer, events);
+        return buffer;
+    }
+
+    void render (juce::AudioBuffer<float>& buffer, const std::vector<MidiAt>& events = {})
+    {
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            midi.addEvent (e.message, e.position);
+        processor.processBlock (buffer, midi);
+    }
+
+    /** Renders 'numSamples' in blocks of 'blockSize' without events; returns channel 0. */
+    std::vector<float> run (int numSamples, int blockSize = 512)
+    {
+        std::vector<float> out;
+        while (numSamples > 0)
+        {
+            const int n = juce::jmin (numSamples, blockSize);
+            const auto b = block (n);
+            out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + n);
+            numSamples -= n;
+        }
+        return out;
+    }
+
+    ZoralAudioProcessor processor;
+    TestPlayHead playHead;
+    int channels;
+    double rate;
+};
+
+/** A stereo 48 kHz sample of 'frames' frames: a 220 Hz sine on the left and 330 Hz on the right,
+    both offset by 0.25 so that the very first frame is already non-zero. */
+inline std::shared_ptr<SampleData> toneSample (int frames = 96000)
+{
+    auto left = sine (frames, 220.0, 48000.0, 0.5f);
+    auto right = sine (frames, 330.0, 48000.0, 0.5f);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[static_cast<size_t> (i)] += 0.25f;
+        right[static_cast<size_t> (i)] += 0.25f;
+    }
+    return makeSample ({std::move (left), std::move (right)});
+}
+
+} // namespace zoral::test

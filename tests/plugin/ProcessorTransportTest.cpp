@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The transport through the processor: host tempo, PLAY against the host, mode changes and the
+// play gate counted beside MIDI notes.
+
+#include "plugin/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+using zoral::test::noteOffAt;
+using zoral::test::noteOnAt;
+using zoral::test::ProcessorRig;
+using zoral::test::toneSample;
+
+struct HostTempoCase
+{
+    const char* name;
+    std::optional<double> hostBpm;
+    float parameter;
+    float expected;
+    bool expectedValid;
+};
+
+const HostTempoCase kHostTempoCases[] = {
+    {"host 20 BPM gives 40", 20.0, 120.0f, 40.0f, true},
+    {"host 400 BPM gives 300", 400.0, 120.0f, 300.0f, true},
+    {"host 133.5 BPM is used as is", 133.5, 90.0f, 133.5f, true},
+    {"no host tempo: the bpm parameter", std::nullopt, 87.25f, 87.25f, false},
+    {"host tempo 0: the bpm parameter", 0.0, 140.0f, 140.0f, false},
+};
+
+TEST (ProcessorTransportTest, TempoInUseIsTheClampedHostTempoOrTheParameter)
+{
+    for (const auto& c : kHostTempoCases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig;
+        rig.playHead.bpm = c.hostBpm;
+        rig.set ("bpm", c.parameter);
+        rig.block (64);
+        EXPECT_EQ (rig.processor.tempoInUse.load(), c.expected);
+        EXPECT_EQ (rig.processor.hostTempoValid.load(), c.expectedValid);
+    }
+}
+
+TEST (ProcessorTransportTest, WithoutAPlayHeadOnlyTheInternalClockPlays)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.processor.setPlayHead (nullptr);
+    rig.set ("bpm", 100.0f);
+    rig.block (64);
+    EXPECT_EQ (rig.processor.tempoInUse.load(), 100.0f);
+    EXPECT_FALSE (rig.processor.hostPlaying.load());
+    EXPECT_FALSE (rig.processor.transportPlaying.load());
+
+    rig.processor.pressPlay();
+    rig.block (64);
+    EXPECT_TRUE (rig.processor.transportPlaying.load());
+    EXPECT_TRUE (rig.processor.mainVoiceAudible.load());
+}
+
+TEST (ProcessorTransportTest, PlayFromStoppedStartsTheClockAtBeatZeroAndTheGridFiresAtOnce)
+{
+    // 1/16 at 120 BPM: one line every 6000 samples, the first at the clock's beat 0.
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.set ("retrig", 7.0f / 12.0f);
+    rig.block (512);
+    ASSERT_EQ (rig.processor.diagRetrigCount.load(), 0);
+
+    rig.processor.pressPlay();
+    const auto first = rig.block (512);
+    EXPECT_TRUE (rig.processor.transportPlaying.load());
+    EXPECT_TRUE (rig.processor.retrigOnGrid.load());
+    EXPECT_EQ (rig.processor.diagRetrigCount.load(), 1);
+    EXPECT_NE (first.getSample (0, 0), 0.0f);
+
+    // The next line is 6000 samples after the first: within blocks 11 and 12 (5632..6143).
+    rig.run (512 * 10);
+    EXPECT_EQ (rig.processor.diagRetrigCount.load(), 1);
+    rig.block (512);
+    EXPECT_EQ (rig.processor.diagRetrigCount.load(), 2);
+}
+
+TEST (ProcessorTransportTest, PlayWhileFollowingPausesForAsLongAsTheHostRuns)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.playHead.playing = true;
+    rig.playHead.ppq = 0.0;
+    rig.block (512);
+    ASSERT_TRUE (rig.processor.transportPlaying.load());
+    ASSERT_TRUE (rig.processor.mainVoiceAudible.load());
+
+    rig.processor.pressPlay();
+    for (int b = 0; b < 40; ++b)
+    {
+        rig.playHead.ppq = *rig.playHead.ppq + 512.0 / 24000.0;
+        rig.block (512);
+        ASSERT_FALSE (rig.processor.transportPlaying.load()) << b;
+    }
+    EXPECT_FALSE (rig.processor.mainVoiceAudible.load());
+    EXPECT_TRUE (rig.processor.transportRequests.userPausedHost.load());
+
+    // The host stops: STOPPED; the next PLAY starts the internal clock.
+    rig.playHead.playing = false;
+    rig.block (512);
+    EXPECT_FALSE (rig.processor.transportRequests.userPausedHost.load());
+    rig.processor.pressPlay();
+    rig.block (512);
+    EXPECT_TRUE (rig.processor.transportPlaying.load());
+    EXPECT_TRUE (rig.processor.transportRequests.internalPlayRequested.load());
+}
+
+TEST (ProcessorTransportTest, PlayAsksAControllableHostToStartAndStop)
+{
+    ProcessorRig rig;
+    rig.playHead.controllable = true;
+    rig.block (64);
+    rig.processor.pressPlay();
+    rig.block (64);
+    rig.processor.pressPlay();
+    EXPECT_EQ (rig.playHead.playRequests, std::vector<bool> ({true, false}));
+}
+
+TEST (ProcessorTransportTest, EnteringChopReleasesTheScratchNotesAndGate)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.processor.pressPlay();
+    rig.block (512, {noteOnAt (0)});
+    ASSERT_EQ (rig.processor.mainVoice.getHeldNotes(), 2); // the play gate and the MIDI note
+
+    rig.set ("playMode", 1.0f);
+    rig.block (512);
+    EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 0);
+    EXPECT_FALSE (rig.processor.transportPlaying.load());
+    rig.run (4800);
+    EXPECT_FALSE (rig.processor.mainVoiceAudible.load());
+
+    // Back in SCRATCH the internal clock, still requested, opens the gate again; the MIDI note
+    // stays forgotten.
+    rig.set ("playMode", 0.0f);
+    rig.block (512);
+    EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
+    EXPECT_TRUE (rig.processor.mainVoiceAudible.load());
+}
+
+TEST (ProcessorTransportTest, LeavingChopReleasesEveryChopNote)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.set ("playMode", 1.0f);
+    rig.set ("chopSliceMode", 1.0f);
+    rig.set ("chopVoices", 1.0f);
+    rig.block (512, {noteOnAt (0, 36), noteOnAt (0, 38)});
+    ASSERT_EQ (rig.processor.chopVoicesSounding.load(), 2);
+
+    rig.set ("playMode", 0.0f);
+    rig.block (512);
+    for (int v = 0; v < 16; ++v)
+        EXPECT_EQ (rig.processor.chopEngine.getVoiceNote (v), -1) << v;
+    rig.run (4800);
+    EXPECT_EQ (rig.processor.chopVoicesSounding.load(), 0);
+}
+
+TEST (ProcessorTransportTest, ANoteHeldAcrossPlayOpenAndCloseSoundsUntilReleased)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.block (512, {noteOnAt (0)});
+    rig.processor.pressPlay();
+    rig.block (512);
+    ASSERT_EQ (rig.processor.mainVoice.getHeldNotes(), 2);
+    rig.processor.pressPlay();
+    rig.block (512);
+    EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
+
+    rig.run (4800);
+    EXPECT_TRUE (rig.processor.mainVoiceAudible.load());
+    rig.block (512, {noteOffAt (0)});
+    rig.run (4800);
+    EXPECT_FALSE (rig.processor.mainVoiceAudible.load());
+}
+
+TEST (ProcessorTransportTest, ANewSampleUnderAnOpenGateStartsPlayingAtOnce)
+{
+    for (const bool followHost : {false, true})
+    {
+        SCOPED_TRACE (followHost ? "following the host" : "internal clock");
+        ProcessorRig rig;
+        rig.load (toneSample());
+        if (followHost)
+            rig.playHead.playing = true;
+        else
+            rig.processor.pressPlay();
+        rig.block (512, {noteOnAt (0)});
+        ASSERT_EQ (rig.processor.mainVoice.getHeldNotes(), 2);
+
+        // The MIDI note is forgotten with the old sample; the gate, still open, counts again.
+        rig.load (toneSample (48000));
+        const auto out = rig.block (512);
+        EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
+        EXPECT_TRUE (rig.processor.transportPlaying.load());
+        EXPECT_TRUE (rig.processor.mainVoiceAudible.load());
+        EXPECT_NE (out.getSample (0, 0), 0.0f);
+        EXPECT_NEAR (rig.processor.playheadPosition.load(), 512.0f / 47999.0f, 1e-4f);
+    }
+}
+
+} // namespace
