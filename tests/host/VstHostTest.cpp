@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the built VST3 bundle through JUCE's VST3 hosting, as a host does, and checks what a host
-// sees: the plug-in's description, its buses, its parameters and a state round trip.
+// sees: the plug-in's description, its buses, its parameters, a state round trip, and a sample
+// restored from a saved state played from MIDI in both modes.
 
 #include "host/TavoBundlePath.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -142,4 +146,169 @@ TEST_F (VstHostTest, RendersABlockWithANote)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
+
+//==================================================================================================
+// Playing a sample restored from a saved state
+
+constexpr double kRate = 48000.0;
+constexpr int kHalf = 12000; // frames of each half of the test sample
+
+/** Frame n of the test sample: 440 Hz for the first half, 880 Hz for the second, each half a
+    whole number of cycles, the same on both channels. One more frame, 0, ends the sample, so a
+    head parked on its last frame reads silence. */
+float testSampleFrame (int n)
+{
+    const double hz = n < kHalf ? 440.0 : 880.0;
+    return static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (n % kHalf) / kRate));
+}
+
+juce::File writeTestSample()
+{
+    const auto file = juce::File (zoral::test::testHome()).getChildFile ("host test sample.wav");
+    file.deleteFile();
+    juce::AudioBuffer<float> audio (2, 2 * kHalf + 1);
+    for (int n = 0; n <= 2 * kHalf; ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample (ch, n, testSampleFrame (n));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), kRate, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+/** The host's state block of 'plugin' with the plug-in's own saved sample path replaced by 'path'.
+    The plug-in's block (magic, length, XML, zero byte) sits at the start of the component state,
+    which the host keeps base64-encoded in its own XML. */
+juce::MemoryBlock stateWithSamplePath (juce::AudioPluginInstance& plugin, const juce::String& path)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    if (head == nullptr)
+        return {};
+    auto* component = head->getChildByName ("IComponent");
+    juce::MemoryBlock inner;
+    if (component == nullptr || !inner.fromBase64Encoding (component->getAllSubText()) || inner.getSize() < 9)
+        return {};
+
+    auto ours = juce::AudioProcessor::getXmlFromBinary (inner.getData(), static_cast<int> (inner.getSize()));
+    if (ours == nullptr)
+        return {};
+    const auto ourSize = 9 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (inner.begin() + 4));
+    ours->setAttribute ("samplePath", path);
+
+    juce::MemoryBlock rebuilt;
+    juce::AudioProcessor::copyXmlToBinary (*ours, rebuilt);
+    rebuilt.append (inner.begin() + ourSize, inner.getSize() - ourSize);
+    component->deleteAllTextElements();
+    component->addTextElement (rebuilt.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+/** The samplePath the plug-in saves now: it names the sample only once that has been loaded. */
+juce::String savedSamplePath (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    juce::MemoryBlock inner;
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr ||
+        !inner.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    auto ours = juce::AudioProcessor::getXmlFromBinary (inner.getData(), static_cast<int> (inner.getSize()));
+    return ours != nullptr ? ours->getStringAttribute ("samplePath") : juce::String();
+}
+
+/** Zero crossings of channel 0 of 'out' over frames [from, to). */
+int zeroCrossings (const std::vector<float>& out, int from, int to)
+{
+    int crossings = 0;
+    for (int i = from + 1; i < to; ++i)
+        if ((out[static_cast<size_t> (i - 1)] < 0.0f) != (out[static_cast<size_t> (i)] < 0.0f))
+            ++crossings;
+    return crossings;
+}
+
+/** Last frame louder than -34 dB, or -1: above the output DC blocker's tail (below 0.01 after a
+    tone at 0.5), so the sample's own end shows. */
+int lastAudibleFrame (const std::vector<float>& out)
+{
+    for (int i = static_cast<int> (out.size()); --i >= 0;)
+        if (std::abs (out[static_cast<size_t> (i)]) > 0.02f)
+            return i;
+    return -1;
+}
+
+class VstHostPlaybackTest : public VstHostTest
+{
+protected:
+    /** Restores a state naming the test sample and waits until the plug-in has loaded it. */
+    void loadTestSample()
+    {
+        const auto file = writeTestSample();
+        const auto state = stateWithSamplePath (*plugin, file.getFullPathName());
+        ASSERT_GT (state.getSize(), 0u);
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        for (int i = 0; i < 250 && savedSamplePath (*plugin) != file.getFullPathName(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_EQ (savedSamplePath (*plugin), file.getFullPathName());
+
+        plugin->setPlayConfigDetails (0, 2, kRate, kBlock);
+        plugin->prepareToPlay (kRate, kBlock);
+    }
+
+    /** Holds 'key' from the first frame and renders 'numFrames'; returns channel 0. */
+    std::vector<float> play (int key, int numFrames)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        for (int done = 0; done < numFrames; done += kBlock)
+        {
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+        }
+        return out;
+    }
+
+    static constexpr int kBlock = 512;
+};
+
+TEST_F (VstHostPlaybackTest, ScratchPlaysTheRestoredSampleFromANote)
+{
+    loadTestSample();
+    const auto out = play (60, 4 * kHalf);
+    plugin->releaseResources();
+
+    // The whole sample at its own speed: 440 Hz, then 880 Hz, then silence at its end.
+    EXPECT_NEAR (lastAudibleFrame (out), 2 * kHalf, 50);
+    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+    EXPECT_NEAR (zeroCrossings (out, 13000, 23000), 2 * 880 * 10000 / 48000, 4);
+    float loudest = 0.0f;
+    for (const float x : out)
+        loudest = std::max (loudest, std::abs (x));
+    EXPECT_NEAR (loudest, 0.5f, 0.02f);
+}
+
+TEST_F (VstHostPlaybackTest, ChopKey36PlaysTheFirstSlice)
+{
+    parameter (7).setValue (1.0f);  // Mode: CHOP
+    parameter (11).setValue (0.5f); // Chop Slicing: EVEN
+    parameter (9).setValue (0.0f);  // Chop Slices: 2
+    loadTestSample();
+    const auto out = play (36, 4 * kHalf);
+    plugin->releaseResources();
+
+    // Slice 0 is the 440 Hz half, released so that its fade ends at the slice's edge.
+    EXPECT_NEAR (lastAudibleFrame (out), kHalf, 50);
+    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+}
+
 } // namespace
