@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole audio callback at 48 kHz, stereo, as a host calls it. Each result's "core_pct" is the
-// share of one core that real-time playback costs: CPU time / audio time x 100.
+// share of one core that real-time playback costs: CPU time / audio time x 100 (the library
+// prints the inverted rate with an "s" after it; the number is the percentage).
 // Goals at 512-frame blocks: SCRATCH at +1x under 0.3 %, CHOP with 16 overlapping pitch-locked
 // voices under 3 %.
+#include "BenchSamples.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -21,25 +21,6 @@ constexpr double kRate = 48000.0;
 
 /** The processor's timer and pool want JUCE running, as it is inside any host. */
 const juce::ScopedJuceInitialiser_GUI juceRuntime;
-
-/** Thirty seconds of a stereo tone pair with some noise, so reads are not trivially predictable. */
-std::shared_ptr<SampleData> makeSample()
-{
-    auto s = std::make_shared<SampleData>();
-    s->sampleRate = kRate;
-    s->numChannels = 2;
-    s->numFrames = static_cast<int> (kRate * 30);
-    s->channels.assign (2, std::vector<float> (static_cast<size_t> (s->numFrames)));
-    unsigned noise = 12345u;
-    for (int n = 0; n < s->numFrames; ++n)
-    {
-        noise = noise * 1664525u + 1013904223u;
-        const float jitter = static_cast<float> (noise >> 8) / 16777216.0f - 0.5f;
-        s->channels[0][static_cast<size_t> (n)] = 0.5f * std::sin (0.0571f * n) + 0.1f * jitter;
-        s->channels[1][static_cast<size_t> (n)] = 0.5f * std::sin (0.0437f * n) - 0.1f * jitter;
-    }
-    return s;
-}
 
 /** A host's play head that runs its transport at 120 BPM, one block at a time. */
 class RunningHost : public juce::AudioPlayHead
@@ -76,7 +57,8 @@ void set (ZoralAudioProcessor& p, const char* id, float value)
 void processBlock (benchmark::State& state, Scenario scenario)
 {
     const int blockSize = static_cast<int> (state.range (0));
-    const auto sample = makeSample();
+    // Thirty seconds: sixteen slices of almost two seconds each.
+    const auto sample = std::make_shared<SampleData> (zoral::bench::makeStereoSample (30.0, kRate));
     RunningHost host;
     auto processor = std::make_unique<ZoralAudioProcessor>();
     auto& p = *processor;

@@ -209,9 +209,13 @@ TEST (ProcessorAudioTest, EmptyBlockRendersNothingButStillAppliesAndPublishes)
 {
     ProcessorRig rig;
     rig.load (toneSample());
+    rig.processor.startTake();
+    ASSERT_TRUE (rig.processor.recording.load());
     rig.block (512, {noteOnAt (0)});
     ASSERT_EQ (rig.processor.diagBlockSize.load(), 512);
     ASSERT_FALSE (rig.processor.chopModeActive.load());
+    const double recorded = rig.processor.takeSeconds.load();
+    ASSERT_DOUBLE_EQ (recorded, 512.0 / 48000.0);
 
     rig.set ("playMode", 1.0f);
     rig.set ("bpm", 90.0f);
@@ -223,6 +227,8 @@ TEST (ProcessorAudioTest, EmptyBlockRendersNothingButStillAppliesAndPublishes)
     EXPECT_EQ (rig.processor.tempoInUse.load(), 90.0f);
     // Entering CHOP released the SCRATCH note even though no frame was rendered.
     EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 0);
+    EXPECT_EQ (rig.processor.takeSeconds.load(), recorded);
+    rig.processor.stopTake();
 }
 
 TEST (ProcessorAudioTest, MonoOutputWritesOneChannelAndMirrorsItsPeak)
