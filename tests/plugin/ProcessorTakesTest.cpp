@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/ProcessorFixtures.h"
+#include "plugin/ProcessorRig.h"
 
 #include "engine/TakeFiles.h"
 
@@ -192,16 +193,30 @@ TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
     EXPECT_EQ (readWav (p->takeFile).getNumSamples(), 0);
 }
 
-TEST_F (ProcessorTakesTest, DestroyingTheProcessorWhileRecordingLeavesACompleteFile)
+TEST_F (ProcessorTakesTest, DestroyingWhileRecordingKeepsExactlyTheRenderedOutput)
 {
-    juce::File file;
+    constexpr int blockSize = 480, blocks = 40; // less than the FIFO holds: nothing can be dropped
+    auto rig = std::make_unique<ProcessorRig> (2, 48000.0, blockSize);
+    rig->load (toneSample());
+    rig->processor.startTake();
+
+    juce::AudioBuffer<float> rendered (2, blockSize * blocks);
+    for (int b = 0; b < blocks; ++b)
     {
-        auto p = hosted();
-        p->startTake();
-        feedBlocks (*p, 2, 480, 50);
-        file = p->takeFile;
+        const auto out = rig->block (blockSize, b == 0 ? std::vector<MidiAt>{noteOnAt (0)} : std::vector<MidiAt>{});
+        for (int c = 0; c < 2; ++c)
+            rendered.copyFrom (c, b * blockSize, out, c, 0, blockSize);
     }
-    expectTakeHolds (file, 2, 480, 50);
+    ASSERT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.1f) << "the voice played";
+    const juce::File file = rig->processor.takeFile;
+    rig.reset();
+
+    const auto take = readWav (file);
+    ASSERT_EQ (take.getNumChannels(), 2);
+    ASSERT_EQ (take.getNumSamples(), rendered.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+            ASSERT_NEAR (take.getSample (c, i), rendered.getSample (c, i), 1e-6f) << "channel " << c << " frame " << i;
 }
 
 } // namespace
