@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chop engine with all sixteen voices sounding, and the slice choice it makes on the audio
+// The chop engine with all sixteen voices sounding, frame by frame (renderFrameAdd) and a block at
+// a time (renderBlockAdd, what the audio callback uses), and the slice choice it makes on the audio
 // thread. Goals: under 400 ns per output frame; one choose() with 512 onsets and 64 slices under
 // 20 microseconds.
 #include "engine/ChopEngine.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -50,7 +52,7 @@ bool keySounds (const ChopEngine& engine, int key)
     return false;
 }
 
-void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
+void renderSixteenVoices (benchmark::State& state, bool inBlocks)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     ChopEngine engine;
@@ -64,6 +66,7 @@ void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
         engine.noteOn (key);
 
     std::vector<float> left (static_cast<size_t> (blockSize)), right (static_cast<size_t> (blockSize));
+    float* const channels[2] = {left.data(), right.data()};
     for (auto _ : state)
     {
         // A slice that has played out is struck again, so all sixteen keep sounding.
@@ -73,12 +76,21 @@ void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
                 engine.noteOff (key);
                 engine.noteOn (key);
             }
-        for (int i = 0; i < blockSize; ++i)
+        if (inBlocks)
         {
-            float frame[2] = {0.0f, 0.0f};
-            engine.renderFrameAdd (frame, 2);
-            left[static_cast<size_t> (i)] = frame[0];
-            right[static_cast<size_t> (i)] = frame[1];
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            engine.renderBlockAdd (channels, 2, 0, blockSize);
+        }
+        else
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                float frame[2] = {0.0f, 0.0f};
+                engine.renderFrameAdd (frame, 2);
+                left[static_cast<size_t> (i)] = frame[0];
+                right[static_cast<size_t> (i)] = frame[1];
+            }
         }
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
@@ -90,7 +102,17 @@ void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
     state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)
+{
+    renderSixteenVoices (state, false);
+}
+void BM_ChopEngineBlockSixteenVoicesPitchLock (benchmark::State& state)
+{
+    renderSixteenVoices (state, true);
+}
 BENCHMARK (BM_ChopEngineSixteenVoicesPitchLock)->RangeMultiplier (4)->Range (32, 2048);
+BENCHMARK (BM_ChopEngineBlockSixteenVoicesPitchLock)->RangeMultiplier (4)->Range (32, 2048);
 
 void BM_ChooseTransient512Onsets64Slices (benchmark::State& state)
 {

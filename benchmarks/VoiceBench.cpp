@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One playback voice rendering a stereo 48 kHz sample, in the modes that cost the most.
+// One playback voice rendering a stereo 48 kHz sample, in the modes that cost the most, frame by
+// frame (renderFrame) and a block at a time (renderBlock, what the audio callback uses).
 // Goal: under 25 ns per frame in the worst mode on one core.
 #include "engine/ParameterCurves.h"
 #include "engine/ZoralVoice.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,7 +49,14 @@ enum class Mode
     microHold
 };
 
-void renderVoice (benchmark::State& state, Mode mode)
+/** How the frames are asked for. */
+enum class Calls
+{
+    perFrame,
+    perBlock
+};
+
+void renderVoice (benchmark::State& state, Mode mode, Calls calls)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     FeelSettings feel;
@@ -70,17 +80,25 @@ void renderVoice (benchmark::State& state, Mode mode)
     voice.noteOn();
 
     std::vector<float> left (static_cast<size_t> (blockSize)), right (static_cast<size_t> (blockSize));
+    float* const channels[2] = {left.data(), right.data()};
     for (auto _ : state)
     {
         // Keep the record inside the sample, as a player would.
         if (voice.getPlayhead() > 0.95)
             voice.noteOn();
-        for (int i = 0; i < blockSize; ++i)
+        if (calls == Calls::perBlock)
         {
-            float frame[2];
-            voice.renderFrame (frame, 2);
-            left[static_cast<size_t> (i)] = frame[0];
-            right[static_cast<size_t> (i)] = frame[1];
+            voice.renderBlock (channels, 2, 0, blockSize);
+        }
+        else
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                float frame[2];
+                voice.renderFrame (frame, 2);
+                left[static_cast<size_t> (i)] = frame[0];
+                right[static_cast<size_t> (i)] = frame[1];
+            }
         }
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
@@ -92,25 +110,20 @@ void renderVoice (benchmark::State& state, Mode mode)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_VoiceVarispeed (benchmark::State& state)
+/** Each mode frame by frame (BM_Voice<mode>) and a block at a time (BM_VoiceBlock<mode>). */
+const bool registered = []
 {
-    renderVoice (state, Mode::varispeed);
-}
-void BM_VoiceVarispeedRetrig20Hz (benchmark::State& state)
-{
-    renderVoice (state, Mode::varispeedRetrig20Hz);
-}
-void BM_VoicePitchLockHalfSpeed (benchmark::State& state)
-{
-    renderVoice (state, Mode::pitchLockHalf);
-}
-void BM_VoiceMicroHold (benchmark::State& state)
-{
-    renderVoice (state, Mode::microHold);
-}
-
-BENCHMARK (BM_VoiceVarispeed)->RangeMultiplier (4)->Range (32, 2048);
-BENCHMARK (BM_VoiceVarispeedRetrig20Hz)->RangeMultiplier (4)->Range (32, 2048);
-BENCHMARK (BM_VoicePitchLockHalfSpeed)->RangeMultiplier (4)->Range (32, 2048);
-BENCHMARK (BM_VoiceMicroHold)->RangeMultiplier (4)->Range (32, 2048);
+    const std::pair<const char*, Mode> modes[] = {{"Varispeed", Mode::varispeed},
+                                                  {"VarispeedRetrig20Hz", Mode::varispeedRetrig20Hz},
+                                                  {"PitchLockHalfSpeed", Mode::pitchLockHalf},
+                                                  {"MicroHold", Mode::microHold}};
+    for (const auto& [name, mode] : modes)
+        for (const auto calls : {Calls::perFrame, Calls::perBlock})
+            benchmark::RegisterBenchmark (
+                (std::string (calls == Calls::perBlock ? "BM_VoiceBlock" : "BM_Voice") + name).c_str(), renderVoice,
+                mode, calls)
+                ->RangeMultiplier (4)
+                ->Range (32, 2048);
+    return true;
+}();
 } // namespace

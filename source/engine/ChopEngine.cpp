@@ -95,6 +95,16 @@ void ChopEngine::renderFrameAdd (float* out, int numChannels) noexcept
     }
 }
 
+void ChopEngine::renderBlockAdd (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept
+{
+    // Voice by voice instead of frame by frame: every output frame still receives the voices in
+    // the same order, so the sums round the same way. An idle voice stays idle until a note, and
+    // no note arrives inside a block.
+    for (auto& voice : voices)
+        if (!voice.isIdle())
+            voice.renderBlockAddWhileBusy (channels, numChannels, startFrame, numFrames);
+}
+
 void ChopEngine::setOverlap (bool on) noexcept
 {
     if (on == overlap)

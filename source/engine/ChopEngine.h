@@ -21,10 +21,10 @@ namespace zoral
     fade ends at its slice's edge, so a held key plays its slice once. The slices are recomputed
     with chop::choose() only when one of their inputs changes, or taken as hand-placed (FREE).
 
-    Block contract: the audio callback applies settings once per block, then calls
-    renderFrameAdd() once per output frame, applying note events between frames at their sample
-    offsets. Everything is [audio] except prepare(), which runs while the callback is stopped.
-    Nothing here allocates, locks or frees. */
+    Block contract: the audio callback applies settings once per block, then renders the frames
+    between two note events (stamped with their sample offsets) with one renderBlockAdd() call, or
+    frame by frame with renderFrameAdd(); both give the same bits. Everything is [audio] except
+    prepare(), which runs while the callback is stopped. Nothing here allocates, locks or frees. */
 class ChopEngine
 {
 public:
@@ -53,6 +53,12 @@ public:
     /** [audio] Renders one frame of every voice that is not idle and adds it to the first
         numChannels (1 or 2) values of 'out'. With numChannels <= 0 the voices still advance. */
     void renderFrameAdd (float* out, int numChannels) noexcept;
+
+    /** [audio] Renders 'numFrames' frames of every voice that is not idle and adds them to
+        channels[ch][startFrame ...] for each channel ch below numChannels (at most 2): exactly
+        what renderFrameAdd() adds frame by frame, rendered voice by voice. With numChannels <= 0
+        the voices still advance. */
+    void renderBlockAdd (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
 
     /** [audio] OVERLAP (true) or ONE AT A TIME; a change releases every voice first. */
     void setOverlap (bool on) noexcept;

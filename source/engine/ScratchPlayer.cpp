@@ -31,6 +31,7 @@ void ScratchPlayer::setSample (const SampleData* newSample) noexcept
         lastFrame = 0;
     }
     lastPosition = lastFrame;
+    interiorEnd = lastPosition - 1.0;
     updateRateRatio();
     clearRegion();
     resetHeads();
@@ -50,19 +51,6 @@ void ScratchPlayer::clearRegion() noexcept
     regionEnd = 0.0;
     regionActive = false;
     updateSpan();
-}
-
-void ScratchPlayer::restartAt (double newPosition, double fadeLength) noexcept
-{
-    const auto step = static_cast<float> (1.0 / std::max (1.0, fadeLength));
-
-    heads[1] = heads[0];
-    heads[1].targetGain = 0.0f;
-    heads[1].gainStep = step;
-    if (!heads[0].active)
-        heads[1].gain = 0.0f;
-
-    heads[0] = ReadHead{clampToSpan (newPosition), 0.0f, 1.0f, step, true};
 }
 
 void ScratchPlayer::setSmoothing (double ms) noexcept

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/Quad.h"
 #include "engine/SampleData.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#define ZORAL_PLAYER_SSE 1
-#else
-#define ZORAL_PLAYER_SSE 0
-#endif
+#include <algorithm>
+#include <cmath>
 
 namespace zoral
 {
@@ -23,8 +20,9 @@ namespace zoral
 
     The player knows nothing of notes, tempo or feel: its owning voice says where to jump, how fast
     to move and how long a crossfade lasts. Block contract: none of its own; the owner calls
-    renderHeads() once per output frame. All methods are [audio] except prepare(), which runs
-    while the audio callback is stopped. Nothing here allocates, locks or frees. */
+    renderHeads() (or renderStereo()) once per output frame, or works through a run of frames on
+    a Block. All methods are [audio] except prepare(), which runs while the audio callback is
+    stopped. Nothing here allocates, locks or frees. */
 class ScratchPlayer
 {
 public:
@@ -37,6 +35,9 @@ public:
         float gainStep = 0.01f;  ///< gain change per frame: 1 / crossfade length in samples
         bool active = false;     ///< the head is rendered
     };
+
+    class Block;
+    class ReadQueue;
 
     /** Stores the output rate and re-derives everything that depends on it (smoothing
         coefficient, crossfade length, rate ratio); resets both heads, keeps the region. */
@@ -55,31 +56,27 @@ public:
         wherever its gain is, and a new current head starts at 'newPosition' (clamped to the span)
         rising from 0 over 'fadeLength' output samples (at least 1). Only call with a readable
         sample. */
-    void restartAt (double newPosition, double fadeLength) noexcept;
+    void restartAt (double newPosition, double fadeLength) noexcept { restartAtOf (*this, newPosition, fadeLength); }
 
     /** Advances the smoothed rate one step and writes one frame: sets the first numChannels (1 or
         2) floats of 'frame' to 0 and adds both heads when the sample is readable. */
     inline void renderHeads (float* frame, int numChannels) noexcept;
 
+    /** renderHeads() for two output channels, returned in lanes 0 and 1 (lanes 2 and 3 are not
+        part of the result). */
+    Quad renderStereo() noexcept { return renderStereoOf (*this); }
+
     /** Everything renderHeads() does except reading the sample: the rate, the gains and the
         positions move on exactly as if the frame had been rendered. For an owner that would
         mix this frame in at a weight of 0. */
-    inline void skipHeads() noexcept;
+    void skipHeads() noexcept { skipHeadsOf (*this); }
 
     /** Renders one head into one frame: gain ramp, death of a faded head, the read added to the
         first numChannels floats of 'frame', then the move by 'increment' (clamped to the span). */
     inline void renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept;
 
     /** Silences both heads at once, without a fade (targets and positions stay). */
-    void stop() noexcept
-    {
-        if (isPlaying())
-            for (auto& head : heads)
-            {
-                head.active = false;
-                head.gain = 0.0f;
-            }
-    }
+    void stop() noexcept { stopOf (*this); }
 
     bool isPlaying() const noexcept { return heads[0].active || heads[1].active; }
 
@@ -96,11 +93,7 @@ public:
 
     /** One smoothing step of currentRate towards targetRate; returns the position increment per
         output frame in sample frames. */
-    double advanceRate() noexcept
-    {
-        currentRate = static_cast<double> (smoothCoeff) * (currentRate - targetRate) + targetRate;
-        return currentRate * rateRatio;
-    }
+    double advanceRate() noexcept { return advanceRateOf (*this); }
 
     const SampleData* getSample() const noexcept { return sample; }
     double getHostSampleRate() const noexcept { return hostSampleRate; }
@@ -120,9 +113,40 @@ public:
     double getPosition() const noexcept { return heads[0].position; }
 
 private:
+    // The per-frame path, written once for the player and for a Block of it (which has the same
+    // members under the same names).
+    template <class P> static double nextRateOf (const P& p) noexcept
+    {
+        return static_cast<double> (p.smoothCoeff) * (p.currentRate - p.targetRate) + p.targetRate;
+    }
+    template <class P> static double advanceRateOf (P& p) noexcept
+    {
+        p.currentRate = nextRateOf (p);
+        return p.currentRate * p.rateRatio;
+    }
+    template <class P> static double clampOf (const P& p, double position) noexcept
+    {
+        return position < p.spanLo ? p.spanLo : (position < p.spanHi ? position : p.spanHi);
+    }
+    /** Whether the four points around 'position' are all inside the sample, none clamped. */
+    template <class P> static bool hasFullNeighbourhoodOf (const P& p, double position) noexcept
+    {
+        return position >= 1.0 && position < p.interiorEnd;
+    }
+    template <class P> static void restartAtOf (P& p, double newPosition, double fadeLength) noexcept;
+    template <class P> static void stopOf (P& p) noexcept;
+    template <class P> static Quad renderStereoOf (P& p) noexcept;
+    template <class P> static void skipHeadsOf (P& p) noexcept;
+    /** skipHeads() after the rate step: gain ramps and moves by 'increment'. */
+    template <class P> static void moveHeadsOf (P& p, double increment) noexcept;
+    /** Both output channels of one head at 'position' in lanes 0 and 1. */
+    template <class P> static Quad readStereoOf (const P& p, double position) noexcept;
+    /** Both output channels of two heads: lanes 0 and 1 at 'a', lanes 2 and 3 at 'b'. */
+    template <class P> static Quad readStereoPairOf (const P& p, double a, double b) noexcept;
+
     /** Four-point Catmull-Rom through p1 (t = 0) and p2 (t = 1), evaluated in this nesting so
-        that every build rounds the same way. */
-    static float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+        that every build rounds the same way; for Quad, lane by lane exactly as for float. */
+    template <typename T> static T catmullRom (T p0, T p1, T p2, T p3, T t) noexcept
     {
         return p1 + t * (0.5f * (p2 - p0) +
                          t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
@@ -131,18 +155,10 @@ private:
     /** Gain ramp of one frame; a head whose target and gain have reached 0 dies. Returns
         whether the head is still active. */
     static bool stepGain (ReadHead& head) noexcept;
-#if ZORAL_PLAYER_SSE
-    /** renderHead for two output channels, both computed at once. */
-    void addHeadStereo (ReadHead& head, double increment, __m128& sum) noexcept;
-#endif
 
     void updateRateRatio() noexcept;
     void updateSpan() noexcept;
     void resetHeads() noexcept;
-    double clampToSpan (double p) const noexcept
-    {
-        return p < spanLo ? spanLo : (p < spanHi ? p : spanHi);
-    }
 
     const SampleData* sample = nullptr;
     double hostSampleRate = 48000.0;
@@ -162,9 +178,127 @@ private:
     const float* channelData[2] = {nullptr, nullptr}; ///< output channel 0 and 1 sources
     int lastFrame = 0;                                ///< numFrames - 1 of a readable sample
     double lastPosition = 0.0;                        ///< lastFrame as a position
+    double interiorEnd = -1.0;                        ///< positions below it have a frame two ahead
     bool readable = false;
     double spanLo = 0.0;
     double spanHi = 0.0;
+};
+
+/** The sample reads of a run of frames, queued by Block::stepFrame() and done two at a time, one
+    head per half of a Quad, by Block::readQueued(). */
+class ScratchPlayer::ReadQueue
+{
+public:
+    /** Frames one queue holds at most. */
+    static constexpr int maxFrames = 64;
+
+private:
+    friend class ScratchPlayer;
+    double position[2 * maxFrames];
+    float gain[2 * maxFrames];
+    unsigned char reads[maxFrames]; ///< reads of each frame: 0, 1 or 2 (head 0's first)
+    int frames = 0;
+    int count = 0;
+};
+
+/** The part of a player that its per-frame path reads and changes, copied into a local for a run
+    of frames so that the compiler keeps it in registers instead of going back to the player every
+    frame. The methods are the player's own per-frame path; store() writes the moving part (heads
+    and rates) back. The player must not change while a Block of it is in use. */
+class ScratchPlayer::Block
+{
+public:
+    explicit Block (const ScratchPlayer& player) noexcept
+        : sample (player.sample)
+        , rateRatio (player.rateRatio)
+        , targetRate (player.targetRate)
+        , currentRate (player.currentRate)
+        , smoothCoeff (player.smoothCoeff)
+        , heads{player.heads[0], player.heads[1]}
+        , channelData{player.channelData[0], player.channelData[1]}
+        , lastFrame (player.lastFrame)
+        , lastPosition (player.lastPosition)
+        , interiorEnd (player.interiorEnd)
+        , readable (player.readable)
+        , spanLo (player.spanLo)
+        , spanHi (player.spanHi)
+    {
+    }
+
+    void store (ScratchPlayer& player) const noexcept
+    {
+        player.targetRate = targetRate;
+        player.currentRate = currentRate;
+        player.heads[0] = heads[0];
+        player.heads[1] = heads[1];
+    }
+
+    Quad renderStereo() noexcept { return renderStereoOf (*this); }
+    void skipHeads() noexcept { skipHeadsOf (*this); }
+    void restartAt (double newPosition, double fadeLength) noexcept { restartAtOf (*this, newPosition, fadeLength); }
+    void stop() noexcept { stopOf (*this); }
+    /** The rate the next smoothing step gives, without taking it. */
+    double nextRate() const noexcept { return nextRateOf (*this); }
+    double advanceRate() noexcept { return advanceRateOf (*this); }
+
+    /** Whether the rate has settled: a smoothing step would leave it exactly where it is, so
+        every frame from here on moves the heads by settledIncrement(). */
+    bool hasSettledRate() const noexcept
+    {
+        const double next = nextRate();
+        return next == currentRate && std::signbit (next) == std::signbit (currentRate);
+    }
+    double settledIncrement() const noexcept { return currentRate * rateRatio; }
+    /** skipHeads() once the rate has settled at 'increment' (settledIncrement()). */
+    void skipHeadsBy (double increment) noexcept { moveHeadsOf (*this, increment); }
+    /** Whether only the current head sounds, at its full gain: no gain ramps, nothing to die, so
+        skipHeadsBy() only moves that head. */
+    bool isAtRest() const noexcept
+    {
+        return heads[0].active && heads[0].gain == heads[0].targetGain && heads[0].targetGain > 0.0f &&
+               !heads[1].active;
+    }
+    /** skipHeadsBy() for a Block that isAtRest(). */
+    void moveAtRestBy (double increment) noexcept
+    {
+        if (readable)
+            heads[0].position = clampOf (*this, heads[0].position + increment);
+    }
+
+    /** renderStereo() without the reads, which it queues instead: frame after frame, then one
+        readQueued() for all of them. At most ReadQueue::maxFrames frames per queue. */
+    void stepFrame (ReadQueue& queue) noexcept { stepFrameBy (queue, advanceRate()); }
+    /** stepFrame() once the rate has settled at 'increment' (settledIncrement()). */
+    inline void stepFrameBy (ReadQueue& queue, double increment) noexcept;
+    /** The frames of 'queue', in order, into out[0 ...]: what renderStereo() would have returned
+        for each. */
+    inline void readQueued (const ReadQueue& queue, Quad* out) const noexcept;
+
+    bool isPlaying() const noexcept { return heads[0].active || heads[1].active; }
+    bool isReadable() const noexcept { return readable; }
+    const SampleData* getSample() const noexcept { return sample; }
+    double getPosition() const noexcept { return heads[0].position; }
+    double getCurrentRate() const noexcept { return currentRate; }
+    double getTargetRate() const noexcept { return targetRate; }
+    void setTargetRate (double rate) noexcept { targetRate = rate; }
+    void setCurrentRate (double rate) noexcept { currentRate = rate; }
+
+private:
+    friend class ScratchPlayer;
+
+    const SampleData* sample;
+    double rateRatio;
+    double targetRate;
+    double currentRate;
+    float smoothCoeff;
+    ReadHead heads[2];
+    const float* channelData[2];
+    int lastFrame;
+    double lastPosition;
+    double interiorEnd;
+    bool readable;
+    double spanLo;
+    double spanHi;
 };
 
 // The per-frame path is inline: a voice renders up to six heads per frame.
@@ -192,22 +326,38 @@ inline bool ScratchPlayer::stepGain (ReadHead& head) noexcept
     return head.active;
 }
 
+template <class P> inline void ScratchPlayer::restartAtOf (P& p, double newPosition, double fadeLength) noexcept
+{
+    const auto step = static_cast<float> (1.0 / std::max (1.0, fadeLength));
+
+    p.heads[1] = p.heads[0];
+    p.heads[1].targetGain = 0.0f;
+    p.heads[1].gainStep = step;
+    if (!p.heads[0].active)
+        p.heads[1].gain = 0.0f;
+
+    p.heads[0] = ReadHead{clampOf (p, newPosition), 0.0f, 1.0f, step, true};
+}
+
+template <class P> inline void ScratchPlayer::stopOf (P& p) noexcept
+{
+    if (p.heads[0].active || p.heads[1].active)
+        for (auto& head : p.heads)
+        {
+            head.active = false;
+            head.gain = 0.0f;
+        }
+}
+
 inline void ScratchPlayer::renderHeads (float* frame, int numChannels) noexcept
 {
-    const double increment = advanceRate();
-#if ZORAL_PLAYER_SSE
     if (numChannels == 2)
     {
-        __m128 sum = _mm_setzero_ps();
-        if (readable)
-        {
-            addHeadStereo (heads[0], increment, sum);
-            addHeadStereo (heads[1], increment, sum);
-        }
-        _mm_storel_pi (reinterpret_cast<__m64*> (frame), sum);
+        renderStereo().storePair (frame);
         return;
     }
-#endif
+
+    const double increment = advanceRate();
     for (int ch = 0; ch < numChannels; ++ch)
         frame[ch] = 0.0f;
 
@@ -218,13 +368,54 @@ inline void ScratchPlayer::renderHeads (float* frame, int numChannels) noexcept
     }
 }
 
-inline void ScratchPlayer::skipHeads() noexcept
+template <class P> inline Quad ScratchPlayer::renderStereoOf (P& p) noexcept
 {
-    const double increment = advanceRate();
-    if (readable)
-        for (auto& head : heads)
-            if (stepGain (head))
-                head.position = clampToSpan (head.position + increment);
+    const double increment = advanceRateOf (p);
+    if (!p.readable)
+        return Quad::zero();
+
+    // Each head adds gain x value to a sum that starts at 0, head 0 first. With both heads
+    // sounding they are read together, head 1 in lanes 2 and 3, and folded onto lanes 0 and 1
+    // afterwards: the same additions in the same order.
+    ReadHead& first = p.heads[0];
+    ReadHead& second = p.heads[1];
+    const bool firstSounds = stepGain (first);
+    const bool secondSounds = stepGain (second);
+    Quad sum = Quad::zero();
+    if (firstSounds && secondSounds)
+    {
+        const Quad gains (first.gain, first.gain, second.gain, second.gain);
+        const Quad each = Quad::zero() + gains * readStereoPairOf (p, first.position, second.position);
+        sum = each + Quad::highHalves (each, Quad::zero());
+    }
+    else if (firstSounds)
+    {
+        sum = Quad::zero() + first.gain * readStereoOf (p, first.position);
+    }
+    else if (secondSounds)
+    {
+        sum = Quad::zero() + second.gain * readStereoOf (p, second.position);
+    }
+
+    if (firstSounds)
+        first.position = clampOf (p, first.position + increment);
+    if (secondSounds)
+        second.position = clampOf (p, second.position + increment);
+    return sum;
+}
+
+template <class P> inline void ScratchPlayer::skipHeadsOf (P& p) noexcept
+{
+    moveHeadsOf (p, advanceRateOf (p));
+}
+
+template <class P> inline void ScratchPlayer::moveHeadsOf (P& p, double increment) noexcept
+{
+    if (!p.readable)
+        return;
+    for (auto& head : p.heads)
+        if (stepGain (head))
+            head.position = clampOf (p, head.position + increment);
 }
 
 inline void ScratchPlayer::renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept
@@ -256,65 +447,122 @@ inline void ScratchPlayer::renderHead (ReadHead& head, double increment, float* 
         }
     }
 
-    head.position = clampToSpan (head.position + increment);
+    head.position = clampOf (*this, head.position + increment);
 }
 
-#if ZORAL_PLAYER_SSE
-inline void ScratchPlayer::addHeadStereo (ReadHead& head, double increment, __m128& sum) noexcept
+template <class P> inline Quad ScratchPlayer::readStereoOf (const P& p, double position) noexcept
 {
-    if (!stepGain (head))
+    const float* left = p.channelData[0];
+    const float* right = p.channelData[1];
+    if (position <= 0.0 || position >= p.lastPosition)
+    {
+        const int at = position <= 0.0 ? 0 : p.lastFrame;
+        return {left[at], right[at], 0.0f, 0.0f};
+    }
+
+    const int i = static_cast<int> (position);
+    const auto t = Quad::broadcast (static_cast<float> (position - i));
+    if (hasFullNeighbourhoodOf (p, position))
+    {
+        // Four neighbours per channel, transposed into one quad per point (channel 0 and 1 in
+        // lanes 0 and 1).
+        const Quad low = Quad::interleaveLow (Quad::load (left + i - 1), Quad::load (right + i - 1));
+        const Quad high = Quad::interleaveHigh (Quad::load (left + i - 1), Quad::load (right + i - 1));
+        return catmullRom (low, Quad::highHalves (low, low), high, Quad::highHalves (high, high), t);
+    }
+
+    const int i0 = i > 0 ? i - 1 : 0;
+    const int i3 = i + 2 < p.lastFrame ? i + 2 : p.lastFrame;
+    return catmullRom (Quad (left[i0], right[i0], 0.0f, 0.0f), Quad (left[i], right[i], 0.0f, 0.0f),
+                       Quad (left[i + 1], right[i + 1], 0.0f, 0.0f), Quad (left[i3], right[i3], 0.0f, 0.0f), t);
+}
+
+template <class P> inline Quad ScratchPlayer::readStereoPairOf (const P& p, double a, double b) noexcept
+{
+    if (!hasFullNeighbourhoodOf (p, a) || !hasFullNeighbourhoodOf (p, b))
+        return Quad::lowHalves (readStereoOf (p, a), readStereoOf (p, b));
+
+    const float* left = p.channelData[0];
+    const float* right = p.channelData[1];
+    const int i = static_cast<int> (a);
+    const int j = static_cast<int> (b);
+    const auto s = static_cast<float> (a - i);
+    const auto u = static_cast<float> (b - j);
+    // Per head: channel 0 and 1 interleaved, points 0 and 1 in the low quad, 2 and 3 in the high.
+    const Quad lowA = Quad::interleaveLow (Quad::load (left + i - 1), Quad::load (right + i - 1));
+    const Quad highA = Quad::interleaveHigh (Quad::load (left + i - 1), Quad::load (right + i - 1));
+    const Quad lowB = Quad::interleaveLow (Quad::load (left + j - 1), Quad::load (right + j - 1));
+    const Quad highB = Quad::interleaveHigh (Quad::load (left + j - 1), Quad::load (right + j - 1));
+    return catmullRom (Quad::lowHalves (lowA, lowB), Quad::highHalves (lowA, lowB), Quad::lowHalves (highA, highB),
+                       Quad::highHalves (highA, highB), Quad (s, s, u, u));
+}
+
+inline void ScratchPlayer::Block::stepFrameBy (ReadQueue& queue, double increment) noexcept
+{
+    int reads = 0;
+    if (readable)
+        for (auto& head : heads)
+            if (stepGain (head))
+            {
+                queue.position[queue.count + reads] = head.position;
+                queue.gain[queue.count + reads] = head.gain;
+                ++reads;
+                head.position = clampOf (*this, head.position + increment);
+            }
+    queue.reads[queue.frames++] = static_cast<unsigned char> (reads);
+    queue.count += reads;
+}
+
+inline void ScratchPlayer::Block::readQueued (const ReadQueue& queue, Quad* out) const noexcept
+{
+    // Every read becomes 0 + gain x value, as renderStereo() starts each head's sum; two reads of
+    // one frame are then added, head 0's first, exactly as renderStereo() adds them. Reads are
+    // done in pairs, whichever frames they belong to.
+    const auto readPair = [&] (int read) noexcept
+    {
+        const float a = queue.gain[read];
+        const float b = queue.gain[read + 1];
+        return Quad::zero() +
+               Quad (a, a, b, b) * readStereoPairOf (*this, queue.position[read], queue.position[read + 1]);
+    };
+    const auto readOne = [&] (int read) noexcept
+    { return Quad::zero() + queue.gain[read] * readStereoOf (*this, queue.position[read]); };
+
+    if (queue.count == 2 * queue.frames)
+    {
+        for (int frame = 0; frame < queue.frames; ++frame)
+        {
+            const Quad both = readPair (2 * frame);
+            out[frame] = both + Quad::highHalves (both, both);
+        }
+        return;
+    }
+
+    // With one read to every frame the reads are the frames; otherwise they are gathered below.
+    const bool oneEach =
+        queue.count == queue.frames &&
+        std::all_of (queue.reads, queue.reads + queue.frames, [] (unsigned char reads) noexcept { return reads == 1; });
+    Quad spare[2 * ReadQueue::maxFrames];
+    Quad* each = oneEach ? out : spare;
+    int read = 0;
+    for (; read + 1 < queue.count; read += 2)
+    {
+        const Quad both = readPair (read);
+        each[read] = both;
+        each[read + 1] = Quad::highHalves (both, both);
+    }
+    if (read < queue.count)
+        each[read] = readOne (read);
+    if (oneEach)
         return;
 
-    // Lane 0 is output channel 0, lane 1 output channel 1; each lane does exactly the scalar
-    // arithmetic of renderHead, in the same order, so both paths give the same bits.
-    const float* x0 = channelData[0];
-    const float* x1 = channelData[1];
-    const double p = head.position;
-    __m128 y;
-    if (p <= 0.0 || p >= lastPosition)
+    read = 0;
+    for (int frame = 0; frame < queue.frames; ++frame)
     {
-        const int at = p <= 0.0 ? 0 : lastFrame;
-        y = _mm_setr_ps (x0[at], x1[at], 0.0f, 0.0f);
+        const int reads = queue.reads[frame];
+        out[frame] = reads == 2 ? each[read] + each[read + 1] : (reads == 1 ? each[read] : Quad::zero());
+        read += reads;
     }
-    else
-    {
-        const int i = static_cast<int> (p);
-        const __m128 t = _mm_set1_ps (static_cast<float> (p - i));
-        __m128 p0, p1, p2, p3;
-        if (i >= 1 && i + 2 <= lastFrame)
-        {
-            // The usual case: four neighbours per channel, transposed into one vector per point.
-            const __m128 a = _mm_loadu_ps (x0 + i - 1);
-            const __m128 b = _mm_loadu_ps (x1 + i - 1);
-            const __m128 low = _mm_unpacklo_ps (a, b);  // a0 b0 a1 b1
-            const __m128 high = _mm_unpackhi_ps (a, b); // a2 b2 a3 b3
-            p0 = low;
-            p1 = _mm_movehl_ps (low, low);
-            p2 = high;
-            p3 = _mm_movehl_ps (high, high);
-        }
-        else
-        {
-            const int i0 = i > 0 ? i - 1 : 0;
-            const int i3 = i + 2 < lastFrame ? i + 2 : lastFrame;
-            p0 = _mm_setr_ps (x0[i0], x1[i0], 0.0f, 0.0f);
-            p1 = _mm_setr_ps (x0[i], x1[i], 0.0f, 0.0f);
-            p2 = _mm_setr_ps (x0[i + 1], x1[i + 1], 0.0f, 0.0f);
-            p3 = _mm_setr_ps (x0[i3], x1[i3], 0.0f, 0.0f);
-        }
-        const __m128 half = _mm_set1_ps (0.5f);
-        const __m128 a = _mm_mul_ps (half, _mm_sub_ps (p2, p0));
-        const __m128 b = _mm_sub_ps (
-            _mm_add_ps (_mm_sub_ps (p0, _mm_mul_ps (_mm_set1_ps (2.5f), p1)), _mm_mul_ps (_mm_set1_ps (2.0f), p2)),
-            _mm_mul_ps (half, p3));
-        const __m128 c =
-            _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (p3, p0)), _mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (p1, p2)));
-        y = _mm_add_ps (p1, _mm_mul_ps (t, _mm_add_ps (a, _mm_mul_ps (t, _mm_add_ps (b, _mm_mul_ps (t, c))))));
-    }
-    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (head.gain), y));
-
-    head.position = clampToSpan (head.position + increment);
 }
-#endif
 
 } // namespace zoral

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/FeelSettings.h"
+#include "engine/Quad.h"
 #include "engine/SampleData.h"
 #include "engine/ScratchPlayer.h"
 
@@ -19,10 +20,11 @@ namespace zoral
     the pitch-lock grains (rate +1 or -1). The processor owns one voice for SCRATCH mode, the chop
     engine sixteen.
 
-    Block contract: the audio callback sets the knobs once per block, then calls renderFrame() once
-    per output frame, applying note events between frames at their sample offsets. Everything is
-    [audio] except prepare() and construction, which run while the callback is stopped. Nothing
-    here allocates, locks or makes a system call. */
+    Block contract: the audio callback sets the knobs once per block, then renders the frames
+    between two note events (stamped with their sample offsets) with one renderBlock() call, or
+    frame by frame with renderFrame(); both give the same bits. Everything is [audio] except
+    prepare() and construction, which run while the callback is stopped. Nothing here allocates,
+    locks or makes a system call. */
 class ZoralVoice
 {
 public:
@@ -99,6 +101,16 @@ public:
     /** [audio] Writes one output frame of numChannels (1 or 2) values into 'out'. */
     void renderFrame (float* out, int numChannels) noexcept;
 
+    /** [audio] Renders 'numFrames' frames into channels[ch][startFrame ...] for each channel ch
+        below numChannels (at most 2): exactly the frames renderFrame() gives one at a time, at a
+        fraction of the cost. renderBlock() writes them, renderBlockAdd() adds them to what the
+        channels hold. */
+    void renderBlock (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    void renderBlockAdd (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    /** [audio] renderBlockAdd() that stops at the first frame that finds the voice idle
+        (isIdle()), as the chop engine skips idle voices: an idle voice stays idle until a note. */
+    void renderBlockAddWhileBusy (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+
     /** [audio] Restarts a sounding micro-hold loop around where the record head is now. */
     void recenterHold() noexcept;
 
@@ -144,14 +156,34 @@ public:
     double getSliceEnd() const noexcept { return sliceEnd; }
 
 private:
-    bool tickRetrigClock() noexcept;
-    void fireRetrig() noexcept;
+    /** The voice's signal-path state copied into a local for a run of frames, under the voice's
+        own member names, with the run-at-a-time stages. */
+    struct Renderer;
+
+    enum class Delivery
+    {
+        write,
+        add,
+        addWhileBusy
+    };
+
+    template <Delivery delivery>
+    void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
     double restartPoint() const noexcept;
-    void startHoldLoop() noexcept;
-    void renderMicroHold (float* frame) noexcept;
-    float outputStage (int channel, float x) noexcept;
     /** Sample rate / output rate of the record's sample; 1 without a sample. */
     double sampleToHostRatio() const noexcept;
+
+    // The per-frame signal path, written once for the voice itself (renderFrame) and for a
+    // Renderer of it (the block calls): 'v' is either, with the same members under the same names.
+    template <class V> static Quad renderFrameOf (V& v, int numChannels) noexcept;
+    template <class V> static bool tickRetrigClockOf (V& v) noexcept;
+    template <class V> static void fireRetrigOf (V& v) noexcept;
+    template <class V> static void startGrainOf (V& v) noexcept;
+    template <class V> static void startHoldLoopOf (V& v) noexcept;
+    template <class V> static void recenterHoldOf (V& v) noexcept;
+    template <class V> static Quad renderMicroHoldOf (V& v, Quad frame) noexcept;
+    /** The DC blocker of the first numChannels (0 to 2) channels; the voice's own state. */
+    Quad outputStage (Quad x, int numChannels) noexcept;
 
     double hostSampleRate = 48000.0;
     ScratchPlayer recordPlayer;    ///< rate from the speed knob, restarted at the retrigger point

@@ -387,10 +387,15 @@ TEST (ChopEngineRender, NothingOnTheAudioPathAllocates)
     engine.setFreeSlices (engine.getSlices());
     engine.clearFreeSlices();
     engine.allNotesOff();
+    float left[512] = {}, right[512] = {};
+    float* const channels[2] = {left, right};
+    engine.renderBlockAdd (channels, 2, 0, 512);
     engine.setSample (other.get());
     engine.noteOn (36);
     for (int i = 0; i < 2000; ++i)
         engine.renderFrameAdd (out, 2);
+    engine.noteOn (37);
+    engine.renderBlockAdd (channels, 2, 10, 500);
     EXPECT_EQ (allocations.count(), 0);
 }
 

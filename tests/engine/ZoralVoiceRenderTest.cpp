@@ -446,9 +446,13 @@ TEST (ZoralVoiceRealTime, NothingOnTheAudioPathAllocates)
     voice.playSlice (100, 2000);
     for (int i = 0; i < 5000; ++i)
         voice.renderFrame (out, 1);
+    float left[512] = {}, right[512] = {};
+    float* const channels[2] = {left, right};
+    voice.renderBlock (channels, 2, 0, 512);
     voice.releaseAll();
     for (int i = 0; i < 2000; ++i)
         voice.renderFrame (out, 2);
+    voice.renderBlockAdd (channels, 1, 12, 500);
     EXPECT_EQ (allocations.count(), 0);
 }
 
