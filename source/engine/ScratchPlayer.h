@@ -251,18 +251,29 @@ public:
     double settledIncrement() const noexcept { return currentRate * rateRatio; }
     /** skipHeads() once the rate has settled at 'increment' (settledIncrement()). */
     void skipHeadsBy (double increment) noexcept { moveHeadsOf (*this, increment); }
-    /** Whether only the current head sounds, at its full gain: no gain ramps, nothing to die, so
-        skipHeadsBy() only moves that head. */
+    /** Whether only the current head sounds, at its full gain, on a readable sample: no gain
+        ramps and nothing to die, so skipHeadsBy() only moves that head. */
     bool isAtRest() const noexcept
     {
-        return heads[0].active && heads[0].gain == heads[0].targetGain && heads[0].targetGain > 0.0f &&
+        return readable && heads[0].active && heads[0].gain == heads[0].targetGain && heads[0].targetGain > 0.0f &&
                !heads[1].active;
     }
-    /** skipHeadsBy() for a Block that isAtRest(). */
-    void moveAtRestBy (double increment) noexcept
+    /** skipHeadsBy() frame after frame for a Block that isAtRest(), up to 'frames' frames and
+        including the first frame after which stopAfter (position of the current head) holds.
+        Returns the frames moved. */
+    template <class Stop> int moveAtRestBy (double increment, int frames, Stop&& stopAfter) noexcept
     {
-        if (readable)
-            heads[0].position = clampOf (*this, heads[0].position + increment);
+        double position = heads[0].position;
+        int moved = 0;
+        while (moved < frames)
+        {
+            position = clampOf (*this, position + increment);
+            ++moved;
+            if (stopAfter (position))
+                break;
+        }
+        heads[0].position = position;
+        return moved;
     }
 
     /** renderStereo() without the reads, which it queues instead: frame after frame, then one
@@ -270,6 +281,8 @@ public:
     void stepFrame (ReadQueue& queue) noexcept { stepFrameBy (queue, advanceRate()); }
     /** stepFrame() once the rate has settled at 'increment' (settledIncrement()). */
     inline void stepFrameBy (ReadQueue& queue, double increment) noexcept;
+    /** stepFrameBy() 'frames' times. */
+    inline void stepFramesBy (ReadQueue& queue, double increment, int frames) noexcept;
     /** The frames of 'queue', in order, into out[0 ...]: what renderStereo() would have returned
         for each. */
     inline void readQueued (const ReadQueue& queue, Quad* out) const noexcept;
@@ -511,6 +524,63 @@ inline void ScratchPlayer::Block::stepFrameBy (ReadQueue& queue, double incremen
             }
     queue.reads[queue.frames++] = static_cast<unsigned char> (reads);
     queue.count += reads;
+}
+
+inline void ScratchPlayer::Block::stepFramesBy (ReadQueue& queue, double increment, int frames) noexcept
+{
+    // The usual shape, a grain's for one: the current head rising to (or resting at) its target
+    // above 0, the other fading to 0 or gone. Written out for it, each gain step is the min or
+    // the max that stepGain() amounts to, and nothing else is tested but the fading head's death.
+    ReadHead& rising = heads[0];
+    ReadHead& fading = heads[1];
+    const bool crossfade = readable && rising.active && rising.targetGain > 0.0f && rising.targetGain >= rising.gain &&
+                           (!fading.active || (fading.targetGain == 0.0f && fading.gain > 0.0f));
+    if (!crossfade)
+    {
+        for (int i = 0; i < frames; ++i)
+            stepFrameBy (queue, increment);
+        return;
+    }
+
+    double risingPosition = rising.position;
+    float risingGain = rising.gain;
+    double fadingPosition = fading.position;
+    float fadingGain = fading.gain;
+    bool fadingActive = fading.active;
+    int count = queue.count;
+    for (int i = 0; i < frames; ++i)
+    {
+        risingGain = std::min (risingGain + rising.gainStep, rising.targetGain);
+        queue.position[count] = risingPosition;
+        queue.gain[count] = risingGain;
+        ++count;
+        risingPosition = clampOf (*this, risingPosition + increment);
+        unsigned char reads = 1;
+        if (fadingActive)
+        {
+            fadingGain = std::max (fadingGain - fading.gainStep, 0.0f);
+            if (fadingGain <= 0.0f)
+            {
+                fadingActive = false;
+            }
+            else
+            {
+                queue.position[count] = fadingPosition;
+                queue.gain[count] = fadingGain;
+                ++count;
+                fadingPosition = clampOf (*this, fadingPosition + increment);
+                reads = 2;
+            }
+        }
+        queue.reads[queue.frames + i] = reads;
+    }
+    rising.position = risingPosition;
+    rising.gain = risingGain;
+    fading.position = fadingPosition;
+    fading.gain = fadingGain;
+    fading.active = fadingActive;
+    queue.count = count;
+    queue.frames += frames;
 }
 
 inline void ScratchPlayer::Block::readQueued (const ReadQueue& queue, Quad* out) const noexcept

@@ -338,20 +338,28 @@ int ZoralVoice::Renderer::recordStage (int frames, bool watchThreshold, bool bel
         const bool forward = rate >= 0.0;
         const double edge = forward ? sliceEnd - travel : sliceStart + travel;
         const bool watchEdge = watchSliceEnd && (forward || rate < 0.0);
-        const bool atRest = locked && heads.isAtRest();
-        while (done < frames)
+        const auto reachesEdge = [&] (double position) noexcept
+        { return watchEdge && (forward ? position >= edge : position <= edge); };
+        if (locked && heads.isAtRest())
         {
-            if (atRest)
-                heads.moveAtRestBy (increment);
-            else if (locked)
-                heads.skipHeadsBy (increment);
-            else
-                heads.stepFrameBy (reads, increment);
-            ++done;
-            if (watchEdge && (forward ? heads.getPosition() >= edge : heads.getPosition() <= edge))
-            {
+            done = heads.moveAtRestBy (increment, frames, reachesEdge);
+            if (reachesEdge (heads.getPosition()))
                 gate = 0.0f;
-                break;
+        }
+        else
+        {
+            while (done < frames)
+            {
+                if (locked)
+                    heads.skipHeadsBy (increment);
+                else
+                    heads.stepFrameBy (reads, increment);
+                ++done;
+                if (reachesEdge (heads.getPosition()))
+                {
+                    gate = 0.0f;
+                    break;
+                }
             }
         }
     }
@@ -385,9 +393,7 @@ void ZoralVoice::Renderer::playerStage (ScratchPlayer::Block& player, int frames
     ScratchPlayer::ReadQueue reads;
     if (heads.hasSettledRate())
     {
-        const double increment = heads.settledIncrement();
-        for (int i = 0; i < frames; ++i)
-            heads.stepFrameBy (reads, increment);
+        heads.stepFramesBy (reads, heads.settledIncrement(), frames);
     }
     else
     {

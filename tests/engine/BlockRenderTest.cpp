@@ -395,6 +395,39 @@ Rendered chopMono (Path path)
     return run.out;
 }
 
+/** Pitch-locked chops on short slices, played to their ends forward and to their starts in
+    reverse, in both voice modes: every voice meets its slice edge while the lock is on. */
+Rendered chopPitchLockedToTheEdges (Path path)
+{
+    ChopRun run (stereoSample (48000.0), path);
+    auto& e = run.engine;
+    e.setFeel (test::linearFeel()); // no smoothing: the rate settles at once
+    e.setSlicing (64, 0.5, true);
+    e.setOverlap (true);
+    e.setPitchLock (true);
+    e.setSpeedKnob (test::linearKnobFor (1.0));
+    for (int key = 36; key < 44; ++key)
+    {
+        e.noteOn (key);
+        run.render (150);
+    }
+    run.render (3000);
+    e.setSpeedKnob (test::linearKnobFor (-1.3));
+    for (int key : {50, 52, 53, 55})
+    {
+        e.noteOn (key);
+        run.render (90);
+    }
+    run.render (2500);
+    e.setOverlap (false);
+    for (int key : {60, 61})
+    {
+        e.noteOn (key);
+        run.render (1400);
+    }
+    return run.out;
+}
+
 /** The index of the first value in which two renders differ, or -1. */
 long firstDifference (const Rendered& a, const Rendered& b)
 {
@@ -422,6 +455,7 @@ TEST (RenderChecksums, EveryModeRendersTheRecordedBitsFrameByFrameAndInBlocks)
         {"drain", drain, 0x0b7e294df151e438ull},
         {"chop, stereo", chopStereo, 0xe2543990b2e880efull},
         {"chop, mono sample", chopMono, 0x7c7ceb6a95c2a4afull},
+        {"chop, pitch-locked slices to their edges", chopPitchLockedToTheEdges, 0x47d78fc63c054dd2ull},
     };
     for (const auto& script : scripts)
     {
@@ -559,6 +593,7 @@ Rendered randomChopPerformance (unsigned seed, Path path)
     Dice dice (seed);
     ChopRun run (first, path);
     auto& e = run.engine;
+    e.setFeel (dice.feel());
     for (int step = 0; step < 80; ++step)
     {
         switch (dice.upTo (11))
