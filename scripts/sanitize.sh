@@ -2,7 +2,8 @@
 # Builds test programs with sanitizers, each set in its own build folder, and runs the tests that
 # set is meant for. Called by scripts/test.sh after the normal tests; runs on its own as well.
 #
-# To add a run, add one line at the end: sanitized_run <folder> <-fsanitize list> <ctest label> <targets...>
+# To add a run, add one line at the end:
+#   sanitized_run <folder> <-fsanitize list> <ctest label regex> <targets...> [-- <cmake options...>]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,14 +23,28 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 
 sanitized_run() {
-    local name="$1" sanitizers="$2" label="$3"
+    local name="$1" sanitizers="$2" labels="$3"
     shift 3
+    local targets=() options=()
+    while (( $# > 0 )) && [[ "$1" != "--" ]]; do
+        targets+=("$1")
+        shift
+    done
+    (( $# > 0 )) && shift
+    options=("$@")
     local dir="$root/$name"
-    echo "== sanitizer run '$name' (-fsanitize=$sanitizers, tests labelled '$label')"
+    echo "== sanitizer run '$name' (-fsanitize=$sanitizers, tests labelled '$labels')"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_WARNINGS_AS_ERRORS=ON \
-        -DTAVO_SANITIZE="$sanitizers" -DTAVO_BUILD_PLUGIN=OFF -DTAVO_BUILD_BENCHMARKS=OFF -DTAVO_BUILD_TESTS=ON
-    cmake --build "$dir" --parallel "$jobs" --target "$@"
-    "${run_prefix[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --label-regex "^${label}\$"
+        -DTAVO_SANITIZE="$sanitizers" -DTAVO_BUILD_PLUGIN=OFF -DTAVO_BUILD_BENCHMARKS=OFF -DTAVO_BUILD_TESTS=ON \
+        "${options[@]}"
+    cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+    "${run_prefix[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --label-regex "^(${labels})\$"
 }
 
-sanitized_run thread thread threaded tavo_engine_tests
+# Every test that runs real threads against each other, engine and processor alike.
+sanitized_run thread thread threaded tavo_engine_tests tavo_processor_tests
+
+# All engine and processor tests. clang's build with libFuzzer's coverage on top, so that
+# scripts/fuzz.sh (which uses this folder too) builds its fuzzers from the same objects.
+sanitized_run address address,undefined 'engine|processor|threaded' tavo_engine_tests tavo_processor_tests -- \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVO_BUILD_FUZZERS=ON

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (warnings are errors) and runs every test with ctest.
+# Installs what is missing, builds everything (warnings are errors) and runs every test with ctest;
+# then runs the tests again under sanitizers (scripts/sanitize.sh) and every fuzzer for a bounded
+# time (scripts/fuzz.sh, reusing the AddressSanitizer build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +15,4 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_WARNINGS_A
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
 ./scripts/sanitize.sh
+./scripts/fuzz.sh

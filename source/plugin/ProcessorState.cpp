@@ -12,6 +12,9 @@
 #include "engine/FreeSliceText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace zoral
 {
@@ -23,8 +26,26 @@ const juce::Identifier freeSlicesId{"chopFreeSlices"};
 /** The first four bytes of JUCE's XML state block, "VC2!" read as a little-endian int. */
 constexpr juce::uint32 stateBlockMagic = 0x21324356;
 
+/** True when a processing instruction ("<?") appears anywhere but as the declaration at the very
+    start, where JUCE's writer puts it (it writes no other). JUCE's parser loops forever on a
+    processing instruction inside an element that is followed by text. */
+bool hasInnerProcessingInstruction (std::string_view text)
+{
+    auto from = text.find_first_not_of (" \t\r\n");
+    if (from != std::string_view::npos && text.compare (from, 2, "<?") == 0)
+    {
+        const auto end = text.find ("?>", from + 2);
+        from = end == std::string_view::npos ? text.size() : end + 2;
+    }
+    return from != std::string_view::npos && text.find ("<?", from) != std::string_view::npos;
+}
+
 /** The XML text of a state block, read the way JUCE's getXmlFromBinary reads it: more than 8
-    bytes, the magic, a length above 0 (signed), at most the bytes present. Empty otherwise. */
+    bytes, the magic, a length above 0 (signed), at most the bytes present. Empty otherwise, and
+    also for two kinds of text on which JUCE's parser fails badly, which are not XML anyway: text
+    that is not valid UTF-8 (the parser steps over the terminating zero of a text that ends inside
+    a multi-byte sequence and reads past the end of its buffer) and an inner processing
+    instruction. */
 juce::String stateBlockText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateBlockMagic)
@@ -32,7 +53,13 @@ juce::String stateBlockText (const void* data, int sizeInBytes)
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     if (length <= 0)
         return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int available = std::min (sizeInBytes - 8, length);
+    if (!juce::CharPointer_UTF8::isValidString (text, available) ||
+        hasInnerProcessingInstruction (std::string_view (text, strnlen (text, static_cast<size_t> (available)))))
+        return {};
+    return juce::String::fromUTF8 (text, available);
 }
 
 /** JUCE's parser takes some cut-off texts for whole documents (a root start tag or closing tag
@@ -46,6 +73,18 @@ bool endsWithRootClosed (const juce::String& text, const juce::String& rootTag)
     const int close = trimmed.lastIndexOf ("</");
     return close >= 0 && trimmed.endsWithChar ('>') &&
            trimmed.substring (close + 2, trimmed.length() - 1).trimEnd() == rootTag;
+}
+
+/** Drops the value of every PARAM child that reads as NaN, so that parameter takes its default.
+    The tree would hand NaN to the parameter unchecked (clamping lets NaN through), and from there
+    to the audio thread and into every state saved afterwards. Infinities are left alone: they
+    clamp to the ends of the range like any other out-of-range value. */
+void dropNaNParameterValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier valueProperty{"value"};
+    for (auto child : tree)
+        if (std::isnan (static_cast<float> (child.getProperty (valueProperty))))
+            child.removeProperty (valueProperty, nullptr);
 }
 } // namespace
 
@@ -79,6 +118,7 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // Rebuilt under the live type, so a root written in another case is saved as "ZORAL" again.
     juce::ValueTree restored (type);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    dropNaNParameterValues (restored);
     const juce::String cutsText = restored[freeSlicesId].toString();
     const juce::String samplePath = restored[samplePathId].toString();
 

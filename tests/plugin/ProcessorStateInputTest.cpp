@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hostile or damaged state blocks: whatever a project file holds, the parameters a restore leaves
+// are numbers inside their ranges, and so is every state saved afterwards.
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+juce::MemoryBlock blockWith (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
+juce::MemoryBlock stateWithValue (const juce::String& id, const juce::String& value)
+{
+    return blockWith ("<ZORAL><PARAM id=\"" + id + "\" value=\"" + value + "\"/></ZORAL>");
+}
+
+/** A state block made byte by byte: magic, the given length field, the text and a zero byte. */
+juce::MemoryBlock rawBlock (const std::string& text, juce::uint32 lengthField)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356); // "VC2!", little-endian
+    out.writeInt (static_cast<int> (lengthField));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+float rawValue (zoral::ZoralAudioProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+struct ValueCase
+{
+    const char* name;
+    const char* id;
+    const char* text;
+    float expected;
+};
+
+class ProcessorStateInput : public testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P (ProcessorStateInput, RestoredParameterIsANumberInItsRange)
+{
+    const auto& c = GetParam();
+    zoral::ZoralAudioProcessor p;
+    // Moved off the default first, so "takes the default" is seen to happen.
+    const auto block = stateWithValue (c.id, "200");
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    const auto damaged = stateWithValue (c.id, c.text);
+    p.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
+    EXPECT_EQ (rawValue (p, c.id), c.expected);
+
+    // What is saved now is a plain number that restores to the same value elsewhere.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan")) << xml->toString();
+
+    zoral::ZoralAudioProcessor other;
+    other.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (rawValue (other, c.id), c.expected);
+}
+
+// A value of "nan" once reached the parameter unchecked (clamping lets NaN through); saving it
+// again then converted NaN to int inside the XML writer.
+INSTANTIATE_TEST_SUITE_P (Values, ProcessorStateInput,
+                          testing::Values (ValueCase{"NaNTakesTheDefault", "bpm", "nan", 120.0f},
+                                           ValueCase{"UpperCaseNaN", "volume", "NaN", 0.0f},
+                                           ValueCase{"NegativeNaN", "bpm", "-nan", 120.0f},
+                                           ValueCase{"NaNOnAChoice", "playMode", "nan", 0.0f},
+                                           ValueCase{"InfinityClampsToTheTop", "bpm", "inf", 300.0f},
+                                           ValueCase{"MinusInfinityClampsToTheBottom", "volume", "-inf", -60.0f},
+                                           ValueCase{"TextThatIsNoNumberReadsZero", "bpm", "fast", 40.0f}),
+                          [] (const testing::TestParamInfo<ValueCase>& row) { return std::string (row.param.name); });
+
+struct IgnoredCase
+{
+    const char* name;
+    std::string text;
+    int lengthCut; ///< bytes the length field leaves off the end of the text
+};
+
+class ProcessorStateIgnored : public testing::TestWithParam<IgnoredCase>
+{
+};
+
+// Text that is not valid UTF-8 is not XML, and JUCE's parser cannot read a processing instruction
+// inside the state: the block is ignored and nothing changes.
+TEST_P (ProcessorStateIgnored, BlockChangesNothing)
+{
+    const auto& c = GetParam();
+    zoral::ZoralAudioProcessor p;
+    const auto before = stateWithValue ("bpm", "200");
+    p.setStateInformation (before.getData(), static_cast<int> (before.getSize()));
+
+    const auto block =
+        rawBlock (c.text, static_cast<juce::uint32> (c.text.size()) - static_cast<juce::uint32> (c.lengthCut));
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (rawValue (p, "bpm"), 200.0f);
+}
+
+const std::string bpm90 = "<ZORAL><PARAM id=\"bpm\" value=\"90\"/>";
+
+// The first row once made JUCE's XML parser read past the end of its buffer (found by fuzzing the
+// state block): the length field cuts the text inside a two-byte sequence.
+INSTANTIATE_TEST_SUITE_P (
+    Utf8, ProcessorStateIgnored,
+    testing::Values (IgnoredCase{"TextEndsInsideASequence", bpm90 + "x\xd7\xd7</ZORAL>", 9},
+                     IgnoredCase{"LoneLeadByte", bpm90 + "\xd7</ZORAL>", 0},
+                     IgnoredCase{"StrayContinuationByte", bpm90 + "\x80</ZORAL>", 0},
+                     IgnoredCase{"BadByteInAnAttribute",
+                                 "<ZORAL samplePath=\"\xff\"><PARAM id=\"bpm\" value=\"90\"/></ZORAL>", 0}),
+    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+
+// The first row once hung the restore for good (found by fuzzing the state block): after the
+// processing instruction the parser went back to it again and again.
+INSTANTIATE_TEST_SUITE_P (
+    Instructions, ProcessorStateIgnored,
+    testing::Values (
+        IgnoredCase{"InstructionBeforeText", bpm90 + "<?x?>b</ZORAL>", 0},
+        IgnoredCase{"InstructionAfterTheDeclaration", "<?xml version=\"1.0\"?><?x?>" + bpm90 + "</ZORAL>", 0},
+        IgnoredCase{"SecondDeclaration", "<?xml version=\"1.0\"?>" + bpm90 + "<?xml version=\"1.0\"?></ZORAL>", 0}),
+    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+
+TEST (ProcessorStateIgnored, DeclarationAfterWhiteSpaceIsRestored)
+{
+    zoral::ZoralAudioProcessor p;
+    const std::string text = "\r\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + bpm90 + "</ZORAL>";
+    const auto block = rawBlock (text, static_cast<juce::uint32> (text.size()));
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (rawValue (p, "bpm"), 90.0f);
+}
+
+TEST (ProcessorStateIgnored, ValidMultiByteTextIsRestored)
+{
+    zoral::ZoralAudioProcessor p;
+    const auto block = rawBlock (bpm90 + "\xc3\xa9</ZORAL>", static_cast<juce::uint32> (bpm90.size() + 10));
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (rawValue (p, "bpm"), 90.0f);
+}
+} // namespace
