@@ -23,7 +23,7 @@ void removeHome()
 }
 } // namespace
 
-void useTemporaryHome()
+const std::string& useTemporaryHome()
 {
     const auto base = std::filesystem::temp_directory_path() / "tavo-fuzz-home-XXXXXX";
     std::string pattern = base.string();
@@ -37,6 +37,7 @@ void useTemporaryHome()
     unsetenv ("XDG_CONFIG_HOME");
     unsetenv ("XDG_MUSIC_DIR");
     std::atexit (removeHome);
+    return homeFolder();
 }
 
 } // namespace zoral::fuzz

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Any bytes as an audio file with one accepted extension (TAVO_FUZZ_EXTENSION: the build makes one
+// fuzzer per format), loaded the way a dropped file is: the load either reports one of its four
+// errors and no sample, or gives a sample that every part of the instrument can use as it is.
+
+#include "FuzzCheck.h"
+#include "FuzzHome.h"
+#include "engine/EngineConfig.h"
+#include "engine/analysis/SampleLoading.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+using zoral::fuzz::require;
+
+namespace
+{
+std::string inputPath;
+
+bool writeInput (const uint8_t* data, size_t size)
+{
+    std::FILE* file = std::fopen (inputPath.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite (data, 1, size, file) == size;
+    return std::fclose (file) == 0 && written;
+}
+
+void requireUsableSample (const zoral::SampleData& s)
+{
+    require (s.numChannels == 1 || s.numChannels == 2, "one or two channels");
+    require (s.numFrames >= zoral::config::minSampleFrames && s.numFrames <= zoral::config::maxSampleFrames,
+             "frames within the load limits");
+    require (std::isfinite (s.sampleRate) && s.sampleRate > 0.0, "a usable sample rate");
+    require (s.path == inputPath, "the path of the file");
+    require (s.stretchRatio == 1.0, "a loaded sample is unstretched");
+    require (s.bpm == 0.0 || (s.bpm >= 60.0 && s.bpm <= 200.0), "tempo 0 or 60..200");
+    require (s.channels.size() == static_cast<size_t> (s.numChannels), "one vector per channel");
+    for (const auto& channel : s.channels)
+    {
+        require (channel.size() == static_cast<size_t> (s.numFrames), "numFrames values per channel");
+        for (const float x : channel)
+            require (std::isfinite (x), "every value finite");
+    }
+    require (s.onsets.size() <= static_cast<size_t> (zoral::config::maxOnsets), "at most 512 onsets");
+    for (const auto& onset : s.onsets)
+        require (onset.position >= 0 && onset.position < s.numFrames && onset.strength > 0.0f && onset.strength <= 1.0f,
+                 "onsets inside the sample with strengths in (0, 1]");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    inputPath = zoral::fuzz::useTemporaryHome() + "/input." TAVO_FUZZ_EXTENSION;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    require (writeInput (data, size), "the input file can be written");
+
+    const auto result = zoral::loadSample (juce::File (inputPath));
+    if (result.sample == nullptr)
+    {
+        require (result.error == zoral::loadError::unsupportedFormat ||
+                     result.error == zoral::loadError::emptyOrTooLong || result.error == zoral::loadError::readFailed,
+                 "a failed load of an existing file reports one of its errors");
+        return 0;
+    }
+    require (result.error.isEmpty(), "a loaded sample comes without an error");
+    requireUsableSample (*result.sample);
+    return 0;
+}
