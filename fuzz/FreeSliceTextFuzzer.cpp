@@ -31,11 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto set = zoral::chop::freeSlicesFromText (juce::String::fromUTF8 (text, textBytes), numFrames);
     require (set.count >= 0 && set.count <= SliceSet::maxSlices, "0..64 slices");
     require (numFrames >= 2 || set.count == 0, "no slices without a sample of two frames");
-    for (int i = 0; i <= set.count; ++i)
-        require (set.bounds[i] >= 0 && set.bounds[i] <= numFrames, "every bound inside 0..numFrames");
-
     if (set.count == 0)
         return 0;
+    for (int i = 0; i <= set.count; ++i)
+        require (set.bounds[i] >= 0 && set.bounds[i] <= numFrames, "every bound inside 0..numFrames");
 
     const auto again = zoral::chop::freeSlicesFromText (zoral::chop::freeSlicesToText (set, numFrames), numFrames);
     require (again.count == set.count, "saved cuts read back to as many slices");

@@ -3,8 +3,7 @@
 # Instrumentation of a fuzzing build. Every file (JUCE's modules, our libraries, the tests and the
 # fuzz targets) gets libFuzzer's coverage counters on top of the TAVO_SANITIZE sanitizers, so that
 # a fault deep inside a decoder is found as well as one in our own code; the same objects then
-# serve the sanitizer run of the tests. Undefined behaviour aborts instead of printing and going
-# on, so the fuzzer counts it as a finding.
+# serve the sanitizer run of the tests.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TAVO_BUILD_FUZZERS needs clang for libFuzzer: configure with "
                         "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
@@ -14,6 +13,3 @@ if(NOT TAVO_SANITIZE MATCHES "address")
 endif()
 
 add_compile_options(-fsanitize=fuzzer-no-link)
-if(TAVO_SANITIZE MATCHES "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
-endif()

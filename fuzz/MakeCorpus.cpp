@@ -145,7 +145,9 @@ void patchChunk (juce::MemoryBlock& file, const char* chunk, int offset, juce::u
     for (size_t at = 0; at + 4 <= file.getSize(); ++at)
         if (std::memcmp (bytes + at, chunk, 4) == 0)
         {
-            juce::ByteOrder::littleEndianIntToBytes (value, static_cast<juce::uint8*> (file.getData()) + at + offset);
+            auto* field = static_cast<juce::uint8*> (file.getData()) + at + offset;
+            for (int i = 0; i < 4; ++i)
+                field[i] = static_cast<juce::uint8> (value >> (8 * i));
             return;
         }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 using zoral::fuzz::require;
@@ -19,6 +20,20 @@ using zoral::fuzz::require;
 namespace
 {
 std::string inputPath;
+
+// A header may promise far more audio than the bytes hold; the decoder then reads silence past
+// the end, which the load accepts like any other audio (up to 30,000,000 frames). Such inputs
+// take seconds each under the sanitizers and reach no new code beyond the first frames, so
+// longer promises are left out of the search.
+constexpr juce::int64 maxFuzzedFrames = 1 << 18;
+
+bool promisesTooMuch()
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (inputPath)));
+    return reader != nullptr && reader->lengthInSamples > maxFuzzedFrames;
+}
 
 bool writeInput (const uint8_t* data, size_t size)
 {
@@ -61,6 +76,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     require (writeInput (data, size), "the input file can be written");
+    if (promisesTooMuch())
+        return -1;
 
     const auto result = zoral::loadSample (juce::File (inputPath));
     if (result.sample == nullptr)

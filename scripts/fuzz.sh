@@ -31,9 +31,8 @@ findings="$build_dir/fuzz-findings"
 rm -rf "$corpus" "$runs" "$findings"
 "$build_dir/fuzz/tavo_fuzz_make_corpus" "$corpus"
 
-# Stop at the first report with a non-zero code, so that libFuzzer saves the input and fails.
-export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+# Each fuzzer stops at the first sanitizer report (fuzz/SanitizerDefaults.cpp; AddressSanitizer
+# always does), so libFuzzer saves the input and fails.
 
 run_fuzzer() {
     local name="$1"

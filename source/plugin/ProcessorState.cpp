@@ -40,6 +40,21 @@ bool hasInnerProcessingInstruction (std::string_view text)
     return from != std::string_view::npos && text.find ("<?", from) != std::string_view::npos;
 }
 
+/** True when an element of 'xml' (or of its children) names an attribute twice. Such a text is
+    not well-formed XML; JUCE reads it anyway and keeps both values in the tree, but writes only
+    one of them back, so a state restored from it saves differently each time. */
+bool hasDuplicateAttribute (const juce::XmlElement& xml)
+{
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        for (int j = i + 1; j < xml.getNumAttributes(); ++j)
+            if (xml.getAttributeName (i) == xml.getAttributeName (j))
+                return true;
+    for (const auto* child : xml.getChildIterator())
+        if (hasDuplicateAttribute (*child))
+            return true;
+    return false;
+}
+
 /** The XML text of a state block, read the way JUCE's getXmlFromBinary reads it: more than 8
     bytes, the magic, a length above 0 (signed), at most the bytes present. Empty otherwise, and
     also for two kinds of text on which JUCE's parser fails badly, which are not XML anyway: text
@@ -112,7 +127,7 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto xml = juce::parseXML (text);
     const juce::Identifier type = apvts.state.getType();
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (type.toString()) ||
-        !endsWithRootClosed (text, xml->getTagName()))
+        !endsWithRootClosed (text, xml->getTagName()) || hasDuplicateAttribute (*xml))
         return;
 
     // Rebuilt under the live type, so a root written in another case is saved as "ZORAL" again.

@@ -128,6 +128,16 @@ INSTANTIATE_TEST_SUITE_P (
                                  "<ZORAL samplePath=\"\xff\"><PARAM id=\"bpm\" value=\"90\"/></ZORAL>", 0}),
     [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
 
+// Not well-formed either: the tree kept both values of the attribute but saved only one, so each
+// save after such a restore differed from the one before (found by fuzzing the state block).
+INSTANTIATE_TEST_SUITE_P (
+    Attributes, ProcessorStateIgnored,
+    testing::Values (IgnoredCase{"DuplicateAttribute", "<ZORAL><PARAM id=\"bpm\" id=\"volume\" value=\"90\"/></ZORAL>",
+                                 0},
+                     IgnoredCase{"DuplicateAttributeOnTheRoot",
+                                 "<ZORAL a=\"1\" a=\"2\"><PARAM id=\"bpm\" value=\"90\"/></ZORAL>", 0}),
+    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+
 // The first row once hung the restore for good (found by fuzzing the state block): after the
 // processing instruction the parser went back to it again and again.
 INSTANTIATE_TEST_SUITE_P (

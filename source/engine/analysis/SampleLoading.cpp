@@ -16,6 +16,36 @@ namespace
 // Frames decoded between two looks at the stop request: a fraction of a second of work.
 constexpr int decodeChunkFrames = 1 << 20;
 
+// JUCE's WAV and AIFF readers step through a file in pieces of whole frames that fit a 5760-byte
+// buffer. A wider frame (a header claiming thousands of channels) fits no piece, and the read
+// loops for ever without advancing: such a file is one no format can open.
+constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
+
+/** True for an AIFF file with an "INST" chunk that claims more bytes than follow it in the file.
+    JUCE's AIFF reader allocates an INST chunk's claimed length before reading it, so a damaged
+    length asks for up to 4 GB (and the reader writes through a null pointer when that fails).
+    The chunks are walked as JUCE walks them. */
+bool hasOversizedAiffInstrumentChunk (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (!in.openedOk() || in.readIntBigEndian() != static_cast<int> (juce::ByteOrder::bigEndianInt ("FORM")))
+        return false;
+
+    const auto total = in.getTotalLength();
+    in.setPosition (12); // after "FORM", the form length and "AIFF" or "AIFC"
+    while (!in.isExhausted())
+    {
+        const auto type = in.readIntBigEndian();
+        const auto length = static_cast<juce::int64> (static_cast<juce::uint32> (in.readIntBigEndian()));
+        const auto body = in.getPosition();
+        if (type == static_cast<int> (juce::ByteOrder::bigEndianInt ("INST")))
+            return length > total - body;
+        if (!in.setPosition (body + length + (length & 1)))
+            return false;
+    }
+    return false;
+}
+
 bool stopped (const StopRequest& stopRequested)
 {
     return stopRequested && stopRequested();
@@ -38,6 +68,8 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
+    if (file.hasFileExtension ("aif;aiff") && hasOversizedAiffInstrumentChunk (file))
+        return failure (loadError::unsupportedFormat);
 
     try
     {
@@ -81,6 +113,8 @@ SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::strin
     const juce::int64 length = reader.lengthInSamples;
     if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
         return failure (loadError::emptyOrTooLong);
+    if (static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8 > maxReadableFrameBytes)
+        return failure (loadError::unsupportedFormat);
 
     try
     {

@@ -81,6 +81,41 @@ void patch (const juce::File& file, size_t offset, std::initializer_list<uint8_t
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
+/** Offset of the first occurrence of 'id' in a file: the chunk ids of an AIFF, whose big-endian
+    lengths chunkBody does not read. */
+size_t offsetOf (const juce::File& file, const char* id)
+{
+    const auto data = contentsOf (file);
+    const auto* bytes = static_cast<const char*> (data.getData());
+    for (size_t at = 0; at + 4 <= data.getSize(); ++at)
+        if (std::memcmp (bytes + at, id, 4) == 0)
+            return at;
+    ADD_FAILURE() << "no " << id;
+    return 0;
+}
+
+/** Appends an AIFF chunk 'id' whose length field says 'claimed' and which holds 'held' zero bytes,
+    and grows the FORM length to match what was added. */
+void appendChunk (const juce::File& file, const char* id, uint32_t claimed, uint32_t held)
+{
+    auto data = contentsOf (file);
+    const auto bigEndian = [&data] (uint32_t v)
+    {
+        const uint8_t b[4] = {static_cast<uint8_t> (v >> 24), static_cast<uint8_t> (v >> 16),
+                              static_cast<uint8_t> (v >> 8), static_cast<uint8_t> (v)};
+        data.append (b, 4);
+    };
+    data.append (id, 4);
+    bigEndian (claimed);
+    const std::vector<uint8_t> body (held, 0);
+    data.append (body.data(), body.size());
+    auto* bytes = static_cast<uint8_t*> (data.getData());
+    const auto form = static_cast<uint32_t> (data.getSize() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<uint8_t> (form >> (24 - 8 * i));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
 void truncate (const juce::File& file, size_t size)
 {
     const auto data = contentsOf (file);
@@ -176,6 +211,44 @@ const LoadCase loadCases[] = {
                  patch (f, chunkBody (f, "data") - 4, {0x02, 0x87, 0x93, 0x03});
              }), // 60,000,002 bytes
      loadError::emptyOrTooLong},
+    // A frame of 2881 16-bit channels (5762 bytes) once hung JUCE's reader for good (found by
+    // fuzzing the loader): refused. The header's channel count is raised and its length made to
+    // cover two such frames; the bytes the file lacks read as silence.
+    {"WavFrameTooWideToRead",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, chunkBody (f, "fmt ") + 2, {0x41, 0x0b});     // 2881 channels
+                 patch (f, chunkBody (f, "data") - 4, {0x04, 0x2d, 0, 0}); // 11524 bytes
+             }),
+     loadError::unsupportedFormat},
+    {"AiffFrameTooWideToRead",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, offsetOf (f, "COMM") + 8, {0x0b, 0x41});             // 2881 channels
+                 patch (f, offsetOf (f, "SSND") + 4, {0, 0, 0x2d, 0x0c});       // 8 + 11524 bytes
+             }),
+     loadError::unsupportedFormat},
+    // JUCE's AIFF reader allocates an "INST" chunk's claimed length up front: a damaged one claiming
+    // nearly 4 GB is refused (found by fuzzing the loader). A sound one still loads.
+    {"AiffInstrumentChunkLongerThanTheFile",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) { appendChunk (f, "INST", 0xfffffff0u, 20); }),
+     loadError::unsupportedFormat},
+    {"AiffWithASoundInstrumentChunk",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) { appendChunk (f, "INST", 20, 20); }),
+     nullptr, pattern (1, 3000), 1.0e-4f},
+    // 2880 channels (5760 bytes) still read: frame 0 holds samples 0 and 1 of the original mono
+    // data in channels 0 and 1, frame 1 samples 2880 and 2881.
+    {"WidestReadableFrame",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, chunkBody (f, "fmt ") + 2, {0x40, 0x0b});     // 2880 channels
+                 patch (f, chunkBody (f, "data") - 4, {0x00, 0x2d, 0, 0}); // 11520 bytes
+             }),
+     nullptr,
+     {{pattern (1, 3000)[0][0], pattern (1, 3000)[0][2880]}, {pattern (1, 3000)[0][1], pattern (1, 3000)[0][2881]}},
+     1.0e-4f},
 };
 
 class SampleLoadingFiles : public testing::TestWithParam<LoadCase>
