@@ -29,6 +29,11 @@ constexpr juce::int64 maxFuzzedFrames = 1 << 18;
 
 bool promisesTooMuch()
 {
+    // A load asked to stop at once opens the file and checks its header as a full load does,
+    // refusing what JUCE's readers cannot take, and reads no audio ("Read failed" when it would).
+    if (zoral::loadSample (juce::File (inputPath), [] { return true; }).error != zoral::loadError::readFailed)
+        return false;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (inputPath)));

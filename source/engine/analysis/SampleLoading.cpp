@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace zoral
@@ -21,29 +22,45 @@ constexpr int decodeChunkFrames = 1 << 20;
 // loops for ever without advancing: such a file is one no format can open.
 constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
 
-/** True for an AIFF file with an "INST" chunk that claims more bytes than follow it in the file.
-    JUCE's AIFF reader allocates an INST chunk's claimed length before reading it, so a damaged
-    length asks for up to 4 GB (and the reader writes through a null pointer when that fails).
-    The chunks are walked as JUCE walks them. */
-bool hasOversizedAiffInstrumentChunk (const juce::File& file)
+/** True for a WAV (RIFF) or AIFF (FORM) file with a metadata chunk that claims more bytes than
+    follow it in the file. JUCE's readers allocate these chunks at their claimed length before
+    reading them ("bext", "smpl", "inst", "cue " in a WAV, "INST" in an AIFF) and then walk what
+    they hold: a damaged length makes a tiny file ask for gigabytes, and a "smpl" chunk's loop
+    count then keeps the load busy for minutes. The chunks are walked as JUCE walks them. */
+bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    if (!in.openedOk() || in.readIntBigEndian() != static_cast<int> (juce::ByteOrder::bigEndianInt ("FORM")))
+    char container[4] = {};
+    if (!in.openedOk() || in.read (container, 4) != 4)
         return false;
 
-    const auto total = in.getTotalLength();
-    in.setPosition (12); // after "FORM", the form length and "AIFF" or "AIFC"
-    while (!in.isExhausted())
+    const bool riff = std::memcmp (container, "RIFF", 4) == 0 || std::memcmp (container, "RF64", 4) == 0;
+    const bool form = std::memcmp (container, "FORM", 4) == 0;
+    if (!riff && !form)
+        return false;
+
+    const auto allocatedAtClaimedLength = [riff] (const char* type)
     {
-        const auto type = in.readIntBigEndian();
-        const auto length = static_cast<juce::int64> (static_cast<juce::uint32> (in.readIntBigEndian()));
-        const auto body = in.getPosition();
-        if (type == static_cast<int> (juce::ByteOrder::bigEndianInt ("INST")))
-            return length > total - body;
-        if (!in.setPosition (body + length + (length & 1)))
+        const auto is = [type] (const char* id) { return std::memcmp (type, id, 4) == 0; };
+        return riff ? (is ("bext") || is ("smpl") || is ("inst") || is ("INST") || is ("cue ")) : is ("INST");
+    };
+
+    const auto total = in.getTotalLength();
+    in.setPosition (12); // after the container id, its length and its form type
+    for (;;)
+    {
+        char type[4];
+        if (in.read (type, 4) != 4)
             return false;
+        const auto raw = riff ? in.readInt() : in.readIntBigEndian();
+        const auto length = static_cast<juce::int64> (static_cast<juce::uint32> (raw));
+        const auto body = in.getPosition();
+        if (allocatedAtClaimedLength (type) && length > total - body)
+            return true;
+        if (body + length >= total)
+            return false;
+        in.setPosition (body + length + (length & 1));
     }
-    return false;
 }
 
 bool stopped (const StopRequest& stopRequested)
@@ -68,7 +85,7 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
-    if (file.hasFileExtension ("aif;aiff") && hasOversizedAiffInstrumentChunk (file))
+    if (hasMetadataChunkLongerThanTheFile (file))
         return failure (loadError::unsupportedFormat);
 
     try

@@ -38,7 +38,8 @@ using StopRequest = std::function<bool()>;
     channels, so the load needs about the sample's own size plus the onset detector's mono mix.
     Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
     format opens it, its frames are wider than 5760 bytes, which JUCE's readers cannot step
-    through, or it is an AIFF whose "INST" chunk claims more bytes than the file holds), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
+    through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
+    longer than the file), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
     or no channels), "Read failed" (the decoder fails, or memory runs out). 'stopRequested', when
     given, is asked between pieces of about a million frames and before the analysis; a load it
     stops ends with no sample and "Read failed" (it is meant for an owner that is going away). */

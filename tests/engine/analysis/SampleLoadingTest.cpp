@@ -94,25 +94,25 @@ size_t offsetOf (const juce::File& file, const char* id)
     return 0;
 }
 
-/** Appends an AIFF chunk 'id' whose length field says 'claimed' and which holds 'held' zero bytes,
-    and grows the FORM length to match what was added. */
+/** Appends a chunk 'id' whose length field says 'claimed' and which holds 'held' zero bytes to a
+    WAV (little-endian lengths) or an AIFF (big-endian), and grows the container's length to
+    match. */
 void appendChunk (const juce::File& file, const char* id, uint32_t claimed, uint32_t held)
 {
     auto data = contentsOf (file);
-    const auto bigEndian = [&data] (uint32_t v)
+    const bool bigEndian = std::memcmp (data.getData(), "FORM", 4) == 0;
+    const auto put = [bigEndian] (uint8_t* at, uint32_t v)
     {
-        const uint8_t b[4] = {static_cast<uint8_t> (v >> 24), static_cast<uint8_t> (v >> 16),
-                              static_cast<uint8_t> (v >> 8), static_cast<uint8_t> (v)};
-        data.append (b, 4);
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<uint8_t> (v >> (bigEndian ? 24 - 8 * i : 8 * i));
     };
-    data.append (id, 4);
-    bigEndian (claimed);
+    uint8_t header[8];
+    std::memcpy (header, id, 4);
+    put (header + 4, claimed);
+    data.append (header, 8);
     const std::vector<uint8_t> body (held, 0);
     data.append (body.data(), body.size());
-    auto* bytes = static_cast<uint8_t*> (data.getData());
-    const auto form = static_cast<uint32_t> (data.getSize() - 8);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<uint8_t> (form >> (24 - 8 * i));
+    put (static_cast<uint8_t*> (data.getData()) + 4, static_cast<uint32_t> (data.getSize() - 8));
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
@@ -228,8 +228,21 @@ const LoadCase loadCases[] = {
                  patch (f, offsetOf (f, "SSND") + 4, {0, 0, 0x2d, 0x0c});       // 8 + 11524 bytes
              }),
      loadError::unsupportedFormat},
-    // JUCE's AIFF reader allocates an "INST" chunk's claimed length up front: a damaged one claiming
-    // nearly 4 GB is refused (found by fuzzing the loader). A sound one still loads.
+    // JUCE's readers allocate some metadata chunks at their claimed length up front, and walk a
+    // "smpl" chunk's loops up to it: damaged lengths asked for gigabytes and kept a 276-byte WAV
+    // loading for minutes (both found by fuzzing the loader). Refused; sound ones still load.
+    {"WavSamplerChunkLongerThanTheFile",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) { appendChunk (f, "smpl", 0x7ffffff0u, 60); }),
+     loadError::unsupportedFormat},
+    {"WavCueChunkLongerThanTheFile",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) { appendChunk (f, "cue ", 0xfffffff0u, 4); }),
+     loadError::unsupportedFormat},
+    {"WavWithASoundSamplerChunk",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) { appendChunk (f, "smpl", 60, 60); }),
+     nullptr, pattern (1, 3000), 1.0e-4f},
     {"AiffInstrumentChunkLongerThanTheFile",
      edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "INST", 0xfffffff0u, 20); }),
