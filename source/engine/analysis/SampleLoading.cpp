@@ -18,8 +18,9 @@ namespace
 constexpr int decodeChunkFrames = 1 << 20;
 
 // JUCE's WAV and AIFF readers step through a file in pieces of whole frames that fit a 5760-byte
-// buffer. A wider frame (a header claiming thousands of channels) fits no piece, and the read
-// loops for ever without advancing: such a file is one no format can open.
+// buffer, dividing the buffer's size by the frame's. A wider frame (a header claiming thousands of
+// channels) fits no piece, and the read loops for ever without advancing; a frame of no bytes (a
+// sample size below 8 bits) divides by zero. Such a file is one no format can open.
 constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
 
 /** True for a WAV (RIFF) or AIFF (FORM) file with a metadata chunk that claims more bytes than
@@ -130,7 +131,8 @@ SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::strin
     const juce::int64 length = reader.lengthInSamples;
     if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
         return failure (loadError::emptyOrTooLong);
-    if (static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8 > maxReadableFrameBytes)
+    const juce::int64 frameBytes = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    if (frameBytes == 0 || frameBytes > maxReadableFrameBytes)
         return failure (loadError::unsupportedFormat);
 
     try

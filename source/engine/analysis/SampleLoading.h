@@ -37,8 +37,8 @@ using StopRequest = std::function<bool()>;
     replaced by 0, then onsets and tempo. The decoded floats go straight into the sample's
     channels, so the load needs about the sample's own size plus the onset detector's mono mix.
     Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
-    format opens it, its frames are wider than 5760 bytes, which JUCE's readers cannot step
-    through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
+    format opens it, its frames are empty or wider than 5760 bytes, which JUCE's readers cannot
+    step through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
     longer than the file), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
     or no channels), "Read failed" (the decoder fails, or memory runs out). 'stopRequested', when
     given, is asked between pieces of about a million frames and before the analysis; a load it

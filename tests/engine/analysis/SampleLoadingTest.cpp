@@ -251,6 +251,15 @@ const LoadCase loadCases[] = {
      edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "INST", 20, 20); }),
      nullptr, pattern (1, 3000), 1.0e-4f},
+    // A sample size of 0 bits and no sound chunk (so the frame count of the COMM chunk stands)
+    // once made JUCE's reader divide by zero and crash (found by fuzzing the loader): refused.
+    {"AiffFrameOfNoBytes",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, offsetOf (f, "COMM") + 14, {0x00, 0x00}); // sample size
+                 patch (f, offsetOf (f, "SSND"), {'X', 'X', 'X', 'X'});
+             }),
+     loadError::unsupportedFormat},
     // 2880 channels (5760 bytes) still read: frame 0 holds samples 0 and 1 of the original mono
     // data in channels 0 and 1, frame 1 samples 2880 and 2881.
     {"WidestReadableFrame",
