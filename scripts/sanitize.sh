@@ -13,8 +13,10 @@ jobs="${TAVO_JOBS:-$(nproc)}"
 # Stop at the first report, with a non-zero exit code, so ctest sees the failure.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
-# JUCE-internal reports that are not faults are suppressed in scripts/ubsan-suppressions.txt.
+# JUCE-internal and system-library reports that are not faults of ours are suppressed, narrowly and
+# each with its reason, in scripts/ubsan-suppressions.txt and scripts/lsan-suppressions.txt.
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan-suppressions.txt ${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
 
 # ThreadSanitizer maps its shadow memory at fixed addresses, which the kernel's address layout
 # randomisation can collide with; run the tests without it where setarch allows.
