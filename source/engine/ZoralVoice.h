@@ -149,6 +149,9 @@ public:
     float getHoldTarget() const noexcept { return holdTarget; }
     double getHoldWindow() const noexcept { return holdWindow; }
     double getGrainPeriod() const noexcept { return grainPeriod; }
+    double getGrainCounter() const noexcept { return grainCounter; }
+    double getHoldPhase() const noexcept { return holdPhase; }
+    double getBeatPosition() const noexcept { return beatPosition; }
     float getGrainGain() const noexcept { return grainGain; }
     float getPitchLockMix() const noexcept { return pitchLockMix; }
     float getDcOut (int channel) const noexcept { return dcOut[channel & 1]; }

@@ -13,6 +13,7 @@ namespace zoral
 using detail::dcBlock;
 using detail::rampTowards;
 using detail::releaseTravel;
+using detail::staysInDivision;
 
 /** A copy of everything the signal path reads and changes, under the voice's member names.
 
@@ -182,8 +183,20 @@ int ZoralVoice::Renderer::framesBeforeRetrigger (int maxFrames) const noexcept
 {
     if (!retrigEnabled)
         return maxFrames;
-    // A synced clock's grid test is left to the whole signal path.
-    return retrigSynced ? 0 : framesBelow (retrigCounter, retrigPeriod, maxFrames);
+    if (!retrigSynced)
+        return framesBelow (retrigCounter, retrigPeriod, maxFrames);
+
+    // A synced clock changes nothing while the beat stays in the division it is anchored to.
+    double beat = beatPosition;
+    int frames = 0;
+    while (frames < maxFrames)
+    {
+        beat += beatsPerSample;
+        if (!staysInDivision (beat, divisionBeats, gridIndex))
+            break;
+        ++frames;
+    }
+    return frames;
 }
 
 int ZoralVoice::Renderer::framesBeforeSilence (int maxFrames) const noexcept
@@ -410,6 +423,8 @@ void ZoralVoice::Renderer::mixStage (Sink sink, int frames, float gateAtStart, c
 {
     // The envelope may ramp (the gate does not change inside a run); the mixes are at rest.
     const bool ticking = retrigEnabled;
+    const bool synced = retrigSynced;
+    const double beatStep = beatsPerSample;
     const float attack = attackStep;
     const float release = releaseStep;
     const float weight = pitchLockMix;
@@ -417,6 +432,7 @@ void ZoralVoice::Renderer::mixStage (Sink sink, int frames, float gateAtStart, c
     const float holdLevel = holdMix;
     float level = env;
     double retrigTicks = retrigCounter;
+    double beat = beatPosition;
     double grainTicks = grainCounter;
     double holdTicks = holdPhase;
     Quad previousIn = dcIn;
@@ -426,7 +442,12 @@ void ZoralVoice::Renderer::mixStage (Sink sink, int frames, float gateAtStart, c
     for (int i = 0; i < frames; ++i)
     {
         if (ticking)
-            retrigTicks += 1.0;
+        {
+            if (synced)
+                beat += beatStep;
+            else
+                retrigTicks += 1.0;
+        }
         rampTowards (level, gateAtStart, attack, release);
         Quad mix;
         if (locked)
@@ -447,6 +468,7 @@ void ZoralVoice::Renderer::mixStage (Sink sink, int frames, float gateAtStart, c
     }
     env = level;
     retrigCounter = retrigTicks;
+    beatPosition = beat;
     grainCounter = grainTicks;
     holdPhase = holdTicks;
     dcIn = previousIn;

@@ -62,6 +62,14 @@ inline double releaseTravel (double rate, double sampleToHost, float releaseStep
 {
     return std::abs (rate) * sampleToHost / std::max (static_cast<double> (releaseStep), 1e-9);
 }
+/** Whether the synced retrigger clock at 'beat' still reads division 'index', the one it last
+    fired for or was anchored to: floor (beat / division + 1e-9) == index, without the floor. */
+inline bool staysInDivision (double beat, double division, std::int64_t index) noexcept
+{
+    const double at = beat / division + 1e-9;
+    const auto anchored = static_cast<double> (index);
+    return at >= anchored && at < anchored + 1.0;
+}
 } // namespace detail
 
 template <class V> inline bool ZoralVoice::tickRetrigClockOf (V& v) noexcept
@@ -69,6 +77,8 @@ template <class V> inline bool ZoralVoice::tickRetrigClockOf (V& v) noexcept
     if (v.retrigSynced)
     {
         v.beatPosition += v.beatsPerSample;
+        if (detail::staysInDivision (v.beatPosition, v.divisionBeats, v.gridIndex))
+            return false;
         const auto index = static_cast<std::int64_t> (std::floor (v.beatPosition / v.divisionBeats + 1e-9));
         if (index > v.gridIndex)
         {

@@ -23,10 +23,31 @@ namespace
 {
 using test::makeSample;
 
-/** Every rendered value, channel by channel within a frame, in order. */
+/** Every rendered value, channel by channel within a frame, in order; and the voices' state
+    after every render, which the two paths must leave alike too. */
 struct Rendered
 {
     std::vector<float> values;
+    std::vector<double> states;
+
+    /** Everything a voice carries from one frame to the next that a getter shows. */
+    void addState (const ZoralVoice& v)
+    {
+        for (const auto* player : {&v.getRecordPlayer(), &v.getHoldPlayer(), &v.getGrainPlayer()})
+        {
+            states.insert (states.end(), {player->getCurrentRate(), player->getTargetRate()});
+            for (int h = 0; h < 2; ++h)
+            {
+                const auto& head = player->getHead (h);
+                states.insert (states.end(),
+                               {head.position, head.gain, head.targetGain, head.gainStep, head.active ? 1.0 : 0.0});
+            }
+        }
+        states.insert (states.end(), {v.getEnv(), v.getGate(), v.getHoldMix(), v.getHoldTarget(), v.getHoldPhase(),
+                                      v.getGrainGain(), v.getGrainCounter(), v.getPitchLockMix(), v.getRetrigCounter(),
+                                      v.getBeatPosition(), static_cast<double> (v.getGridIndex()),
+                                      static_cast<double> (v.getRetrigCount()), v.getDcOut (0), v.getDcOut (1)});
+    }
 
     /** FNV-1a over the bit patterns of the values. */
     std::uint64_t hash() const noexcept
@@ -115,6 +136,12 @@ struct VoiceRun
 
     void render (int frames, int numChannels = 2)
     {
+        renderFrames (frames, numChannels);
+        out.addState (voice);
+    }
+
+    void renderFrames (int frames, int numChannels)
+    {
         if (path == Path::frameByFrame)
         {
             for (int i = 0; i < frames; ++i)
@@ -170,6 +197,13 @@ struct ChopRun
     }
 
     void render (int frames, int numChannels = 2)
+    {
+        renderFrames (frames, numChannels);
+        for (int v = 0; v < ChopEngine::numVoices; ++v)
+            out.addState (engine.getVoice (v));
+    }
+
+    void renderFrames (int frames, int numChannels)
     {
         if (path == Path::frameByFrame)
         {
@@ -428,14 +462,21 @@ Rendered chopPitchLockedToTheEdges (Path path)
     return run.out;
 }
 
-/** The index of the first value in which two renders differ, or -1. */
-long firstDifference (const Rendered& a, const Rendered& b)
+/** The index of the first element in which two lists differ bit for bit, or -1. */
+template <typename T> long firstDifference (const std::vector<T>& a, const std::vector<T>& b)
 {
-    const std::size_t n = std::min (a.values.size(), b.values.size());
+    const std::size_t n = std::min (a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
-        if (std::memcmp (&a.values[i], &b.values[i], sizeof (float)) != 0)
+        if (std::memcmp (&a[i], &b[i], sizeof (T)) != 0)
             return static_cast<long> (i);
-    return a.values.size() == b.values.size() ? -1 : static_cast<long> (n);
+    return a.size() == b.size() ? -1 : static_cast<long> (n);
+}
+
+/** Expects 'blocks' to hold the values and the states of 'frameByFrame', bit for bit. */
+void expectSameRender (const Rendered& frameByFrame, const Rendered& blocks)
+{
+    EXPECT_EQ (firstDifference (frameByFrame.values, blocks.values), -1) << "value, of " << frameByFrame.values.size();
+    EXPECT_EQ (firstDifference (frameByFrame.states, blocks.states), -1) << "state, of " << frameByFrame.states.size();
 }
 
 struct Script
@@ -462,8 +503,7 @@ TEST (RenderChecksums, EveryModeRendersTheRecordedBitsFrameByFrameAndInBlocks)
         SCOPED_TRACE (script.name);
         const auto frameByFrame = script.play (Path::frameByFrame);
         EXPECT_EQ (frameByFrame.hash(), script.checksum);
-        const auto blocks = script.play (Path::blocks);
-        EXPECT_EQ (firstDifference (frameByFrame, blocks), -1) << "of " << frameByFrame.values.size() << " values";
+        expectSameRender (frameByFrame, script.play (Path::blocks));
     }
 }
 
@@ -655,16 +695,13 @@ TEST (BlockRender, RandomPerformancesGiveTheFramesOfThePerFramePath)
     for (unsigned seed = 1; seed <= 40; ++seed)
     {
         SCOPED_TRACE (seed);
-        const auto frameByFrame = randomVoicePerformance (seed, Path::frameByFrame);
-        EXPECT_EQ (firstDifference (frameByFrame, randomVoicePerformance (seed, Path::blocks)), -1)
-            << "voice, of " << frameByFrame.values.size() << " values";
+        expectSameRender (randomVoicePerformance (seed, Path::frameByFrame),
+                          randomVoicePerformance (seed, Path::blocks));
     }
     for (unsigned seed = 1; seed <= 20; ++seed)
     {
         SCOPED_TRACE (seed);
-        const auto frameByFrame = randomChopPerformance (seed, Path::frameByFrame);
-        EXPECT_EQ (firstDifference (frameByFrame, randomChopPerformance (seed, Path::blocks)), -1)
-            << "chop, of " << frameByFrame.values.size() << " values";
+        expectSameRender (randomChopPerformance (seed, Path::frameByFrame), randomChopPerformance (seed, Path::blocks));
     }
 }
 
