@@ -30,6 +30,9 @@ inline constexpr float dcFlushLevel = 1e-20f;
 inline constexpr float idleLevel = 1e-6f;
 /** Crossfade of the micro-hold loop as a share of the hold window. */
 inline constexpr double holdFadeShare = 0.35;
+/** Frames a voice's block renderer takes through one stage at a time at most; its stage buffers
+    on the audio thread's stack (a few KB) hold this many. */
+inline constexpr int voiceRunFrames = 64;
 /** Rate magnitude below which the pitch-lock grains keep their previous direction. */
 inline constexpr double grainDirectionDeadband = 1e-6;
 /** Closest two transient cuts may be, ms of the sample's own rate. */
@@ -104,4 +107,5 @@ static_assert (minStretchRatio > 0.0 && minStretchRatio < 1.0 && maxStretchRatio
                "a ratio of 1 must lie inside the stretchable range");
 static_assert (minTempo > 0.0 && minTempo < maxTempo, "the beat clock needs a positive tempo range");
 static_assert (chopVoices <= 64, "the sounding-slice mask and voice scans assume at most 64 voices");
+static_assert (voiceRunFrames >= 1, "a block renderer's run holds at least one frame");
 } // namespace zoral::config

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/EngineConfig.h"
 #include "engine/Quad.h"
 #include "engine/SampleData.h"
 
@@ -190,7 +191,7 @@ class ScratchPlayer::ReadQueue
 {
 public:
     /** Frames one queue holds at most. */
-    static constexpr int maxFrames = 64;
+    static constexpr int maxFrames = config::voiceRunFrames;
 
 private:
     friend class ScratchPlayer;

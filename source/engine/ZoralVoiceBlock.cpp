@@ -115,6 +115,9 @@ struct ZoralVoice::Renderer
         renderFrameOf(). */
     template <class Sink> int renderSteadyRun (Sink sink, int maxFrames, bool stopWhenIdle) noexcept;
 
+    /** renderSteadyRun() for a voice whose gate and envelope are closed and whose heads are
+        stopped: only the DC blocker's tail sounds. With 'stopWhenIdle' it ends at the first frame
+        that finds the voice idle. */
     template <class Sink> int renderSilentRun (Sink sink, int maxFrames, bool stopWhenIdle) noexcept;
     /** The record's part of a run: returns how many frames the run really holds. */
     template <bool locked> int recordStage (int frames, bool watchThreshold, bool belowThreshold, Quad* out) noexcept;
@@ -124,7 +127,8 @@ struct ZoralVoice::Renderer
         loop (holding). */
     template <bool locked, bool holding, class Sink>
     void mixStage (Sink sink, int frames, float gateAtStart, const Quad* recorded, const Quad* layer) noexcept;
-    /** How many of the next 'maxFrames' frames the free retrigger clock ticks without firing. */
+    /** How many of the next 'maxFrames' frames the retrigger clock ticks without firing (and, when
+        synced, without leaving its division). */
     int framesBeforeRetrigger (int maxFrames) const noexcept;
     /** How many of the next 'maxFrames' frames keep the envelope from closing the voice. */
     int framesBeforeSilence (int maxFrames) const noexcept;
@@ -358,6 +362,11 @@ int ZoralVoice::Renderer::recordStage (int frames, bool watchThreshold, bool bel
             done = heads.moveAtRestBy (increment, frames, reachesEdge);
             if (reachesEdge (heads.getPosition()))
                 gate = 0.0f;
+        }
+        else if (!locked && !watchEdge)
+        {
+            heads.stepFramesBy (reads, increment, frames);
+            done = frames;
         }
         else
         {
