@@ -25,14 +25,6 @@ bool rawIsOn (const std::atomic<float>* parameter) noexcept
     return raw (parameter) >= 0.5;
 }
 
-bool anyChopVoiceActive (const ChopEngine& engine) noexcept
-{
-    for (int v = 0; v < ChopEngine::numVoices; ++v)
-        if (!engine.getVoice (v).isIdle())
-            return true;
-    return false;
-}
-
 /** Linear output gain of a volume in dB; at config::silentVolumeDb and below, silence. */
 float gainOfVolume (double volumeDb) noexcept
 {
@@ -239,18 +231,10 @@ void ZoralAudioProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, cons
 
 void ZoralAudioProcessor::renderFrames (float* const* out, int channels, int from, int to) noexcept
 {
-    // Between two events no chop voice can start, so when all sixteen are idle now they add
-    // nothing to any frame of this stretch: skipping them saves sixteen idle tests per frame.
-    const bool chopSounds = anyChopVoiceActive (chopEngine);
-    for (int i = from; i < to; ++i)
-    {
-        float frame[2] = {0.0f, 0.0f};
-        mainVoice.renderFrame (frame, channels);
-        if (chopSounds)
-            chopEngine.renderFrameAdd (frame, channels);
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch][i] = frame[ch];
-    }
+    // Each frame holds the main voice, then the chop voices added in voice order; the engine
+    // skips voices that are idle.
+    mainVoice.renderBlock (out, channels, from, to - from);
+    chopEngine.renderBlockAdd (out, channels, from, to - from);
 }
 
 void ZoralAudioProcessor::applyMidiEvent (const juce::uint8* data, int numBytes, bool isChop) noexcept
