@@ -235,11 +235,18 @@ std::unique_ptr<zoral::ZoralAudioProcessor> makeProcessor()
         static_cast<zoral::ZoralAudioProcessor*> (createPluginFilter()));
 }
 
+/** A state block written as JUCE writes one, around 'xml'. */
+juce::MemoryBlock stateBlock (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
 /** The block a fresh instance saves after restoring 'xml' (so the seed is what the product writes). */
 juce::MemoryBlock savedAfterRestoring (const juce::String& xml)
 {
-    juce::MemoryBlock hand;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), hand);
+    const auto hand = stateBlock (xml);
     auto processor = makeProcessor();
     processor->setStateInformation (hand.getData(), static_cast<int> (hand.getSize()));
     juce::MemoryBlock saved;
@@ -269,6 +276,12 @@ void stateCorpus (const juce::File& root)
     corpus.seed ("moved.bin", savedAfterRestoring ("<ZORAL samplePath=\"/nonexistent/tavo/loop.wav\" "
                                                    "chopFreeSlices=\"0.000000,0.250000,0.999000\">" +
                                                    params + "</ZORAL>"));
+    // A sample that exists (the WAV seed, written before): the restore starts a real load, whose
+    // completion may arrive after the fuzzed instance is gone. (Saved before that load ends, the
+    // block would name no sample yet, so this one is written by hand.)
+    corpus.seed ("with-sample.bin",
+                 stateBlock ("<ZORAL samplePath=\"" + root.getChildFile ("load_wav/mono-16.wav").getFullPathName() +
+                             "\" chopFreeSlices=\"0,0.5,1\">" + params + "</ZORAL>"));
     corpus.seed ("lower-case-root.bin", savedAfterRestoring ("<zoral chopFreeSlices=\"0,,1,1.5,-0.2\">"
                                                              "<PARAM id=\"speed\" value=\"nan\"/></zoral>"));
 
