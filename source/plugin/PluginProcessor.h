@@ -227,8 +227,9 @@ public:
     std::atomic<int> previewSlice{-1};
     /** [audio, prepareToPlay] Slice being auditioned, -1 for none. */
     int lastPreviewSlice = -1;
-    /** Host sample rate; prepareToPlay writes, audio and message (startTake) read. */
-    double currentSampleRate = 48000.0;
+    /** Host sample rate; prepareToPlay writes, audio and message (startTake) read. Atomic because
+        a host may call prepareToPlay on its audio thread while REC is pressed. */
+    std::atomic<double> currentSampleRate{48000.0};
 
     //==============================================================================================
     // Samples
@@ -354,5 +355,8 @@ private:
     // yield null from the start of destruction on.
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZoralAudioProcessor)
 };
+
+static_assert (std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
+               "the audio thread reads these atomics and must never fall back to a lock");
 
 } // namespace zoral

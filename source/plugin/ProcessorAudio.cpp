@@ -36,7 +36,7 @@ float gainOfVolume (double volumeDb) noexcept
 
 void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    currentSampleRate = sampleRate;
+    currentSampleRate.store (sampleRate);
 
     mainVoice.prepare (sampleRate);
     mainVoice.setSample (sampleHandOff.playing());
@@ -100,7 +100,7 @@ ZoralAudioProcessor::AudioBlock ZoralAudioProcessor::beginBlock (const juce::Aud
     block.channels = juce::jmin (2, buffer.getNumChannels());
     block.numSamples = buffer.getNumSamples();
     block.isChop = rawIsOn (playModeParam);
-    block.transport = beginTransportBlock (readHostPosition (getPlayHead()), raw (bpmParam), currentSampleRate,
+    block.transport = beginTransportBlock (readHostPosition (getPlayHead()), raw (bpmParam), currentSampleRate.load(),
                                            block.isChop, transportRequests, lastPlayGate, internalBeat);
 
     // Notes held in the mode being left would otherwise sound on, out of reach of any key.
@@ -301,7 +301,7 @@ void ZoralAudioProcessor::publishSnapshot (const juce::AudioBuffer<float>& buffe
     playheadPosition.store (static_cast<float> (mainVoice.getPlayhead()));
     engineRate.store (static_cast<float> (mainVoice.getCurrentRate()));
     retrigHz.store (static_cast<float> (mainVoice.getRetrigHz()));
-    retrigPeriodSeconds.store (retrigOn ? static_cast<float> (mainVoice.getRetrigFadePeriod() / currentSampleRate)
+    retrigPeriodSeconds.store (retrigOn ? static_cast<float> (mainVoice.getRetrigFadePeriod() / currentSampleRate.load())
                                         : 0.0f);
     tempoInUse.store (static_cast<float> (t.tempo));
     hostTempoValid.store (t.host.tempoValid);
@@ -322,10 +322,10 @@ void ZoralAudioProcessor::publishSnapshot (const juce::AudioBuffer<float>& buffe
     outputPeakRight.store (right);
 
     diagEffectiveCrossfadeMs.store (
-        static_cast<float> (mainVoice.getEffectiveRetrigFade() / currentSampleRate * 1000.0));
+        static_cast<float> (mainVoice.getEffectiveRetrigFade() / currentSampleRate.load() * 1000.0));
     diagHoldMix.store (mainVoice.getHoldMix());
     diagBlockSize.store (block.numSamples);
-    diagSampleRate.store (static_cast<float> (currentSampleRate));
+    diagSampleRate.store (static_cast<float> (currentSampleRate.load()));
     diagRetrigCount.store (static_cast<int> (mainVoice.getRetrigCount()));
 }
 

@@ -19,7 +19,7 @@ void ZoralAudioProcessor::startTake()
 
     const int channels = getTotalNumOutputChannels() < 2 ? 1 : getTotalNumOutputChannels();
     const juce::File file = takefiles::newFile (takefiles::takePrefix);
-    auto writer = takefiles::createWavWriter (file, currentSampleRate, channels);
+    auto writer = takefiles::createWavWriter (file, currentSampleRate.load(), channels);
     if (writer == nullptr)
         return;
 
@@ -74,7 +74,7 @@ void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noex
     if (buffer.getNumChannels() < takeChannels)
         return;
     activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
-    takeSeconds.store (takeSeconds.load() + numSamples / currentSampleRate);
+    takeSeconds.store (takeSeconds.load() + numSamples / currentSampleRate.load());
 }
 
 } // namespace zoral

@@ -48,7 +48,7 @@ TEST (ProcessorIdentity, OneStereoOutputNamedOutputAndNoInput)
 TEST (ProcessorIdentity, StartsAtFortyEightKilohertzBeforeAnyPrepare)
 {
     zoral::ZoralAudioProcessor p;
-    EXPECT_EQ (p.currentSampleRate, 48000.0);
+    EXPECT_EQ (p.currentSampleRate.load(), 48000.0);
 }
 
 struct LayoutCase
