@@ -25,7 +25,7 @@ constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
 
 /** True for a WAV (RIFF) or AIFF (FORM) file with a metadata chunk that claims more bytes than
     follow it in the file. JUCE's readers allocate these chunks at their claimed length before
-    reading them ("bext", "smpl", "inst", "cue " in a WAV, "INST" in an AIFF) and then walk what
+    reading them ("bext", "smpl", "inst" or "INST", "cue " in a WAV, "INST" in an AIFF) and then walk what
     they hold: a damaged length makes a tiny file ask for gigabytes, and a "smpl" chunk's loop
     count then keeps the load busy for minutes. The chunks are walked as JUCE walks them. */
 bool hasMetadataChunkLongerThanTheFile (const juce::File& file)

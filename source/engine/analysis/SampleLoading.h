@@ -35,7 +35,8 @@ using StopRequest = std::function<bool()>;
 /** [worker] Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis and whatever else JUCE's basic
     formats open on this platform) and analyses it: the first two channels, non-finite values
     replaced by 0, then onsets and tempo. The decoded floats go straight into the sample's
-    channels, so the load needs about the sample's own size plus the onset detector's mono mix.
+    channels, so the load needs about the sample's own size (the analysis keeps a few floats per
+    block of audio, never a copy of it).
     Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
     format opens it, its frames are empty or wider than 5760 bytes, which JUCE's readers cannot
     step through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
