@@ -102,8 +102,9 @@ private:
     std::vector<std::vector<float>> scratch;
 };
 
-/** Runs one offline stretch of 'input' (inputLength frames) at outputLength / stretchedLength
-    into 'output'. Returns false when the stretcher produced nothing. */
+/** Runs one offline stretch of 'input' (inputLength frames) to stretchedLength frames, of which
+    the first outputLength go into 'output' (padded when fewer come). Returns false when the
+    stretcher produced nothing. */
 bool runStretcher (RubberBandStretcher::Options options, const float* const* input, int inputLength,
                    int stretchedLength, float* const* output, int outputLength, int numChannels, double sampleRate,
                    const std::function<bool()>& stopRequested)
