@@ -8,14 +8,13 @@ namespace zoral
 {
 namespace
 {
-/** Nearest integer of 'scale' x v clamped to 0..1, halves away from zero; below 1 gives 0. */
+/** Nearest integer of 'scale' x v, v clamped to 0..1 (not finite counts as 0), halves away from zero. */
 int knobIndex (double v, int scale) noexcept
 {
     if (! std::isfinite (v))
         v = 0.0;
     v = std::clamp (v, 0.0, 1.0);
-    const auto i = static_cast<int> (std::lround (scale * v));
-    return i < 1 ? 0 : std::min (i, scale);
+    return static_cast<int> (std::lround (scale * v));
 }
 } // namespace
 
