@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ParameterCurves.h"
 
+#include "engine/Slicing.h"
+#include "engine/SyncDivisions.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zoral
 {
@@ -43,9 +47,16 @@ double retrigCurveHz (double knob, const FeelSettings& feel) noexcept
     return hz > 0.0 ? hz : 0.0;
 }
 
-int divisionIndex (double knob) noexcept { return knobIndex (knob, 12); }
+// The indices address these tables, so the tables set their range.
+int divisionIndex (double knob) noexcept
+{
+    return knobIndex (knob, sync::kNumDivisions - 1);
+}
 
-int sliceCountIndex (double knob) noexcept { return knobIndex (knob, 10); }
+int sliceCountIndex (double knob) noexcept
+{
+    return knobIndex (knob, static_cast<int> (std::size (chop::kSliceCounts)) - 1);
+}
 
 float defaultSpeedKnob() noexcept
 {
