@@ -50,9 +50,7 @@ double correlation (const std::vector<float>& v, double x)
     const int n = static_cast<int> (v.size());
     if (x < 1.0 || x >= n - 2)
         return 0.0;
-    const int k0 = static_cast<int> (std::ceil (x));
-    if (k0 >= n)
-        return 0.0;
+    const int k0 = static_cast<int> (std::ceil (x)); // at most n - 2
 
     double sum = 0.0;
     for (int t = k0; t < n; ++t)
@@ -137,8 +135,8 @@ double estimateBpm (const SampleData& sample)
         x = static_cast<float> (x - mean);
 
     const auto best = scoreTempos (v, blockSeconds);
-    if (best.scored == 0 || best.bpm <= 0.0 || best.weightedScore <= 0.0 ||
-        best.beatCorrelation < standOutFactor * (best.sumOfAbsCorrelations / best.scored))
+    // A positive score means at least one tempo was scored and won.
+    if (best.weightedScore <= 0.0 || best.beatCorrelation < standOutFactor * (best.sumOfAbsCorrelations / best.scored))
         return 0.0;
 
     double tempo = best.bpm;
