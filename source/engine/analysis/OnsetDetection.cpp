@@ -181,9 +181,7 @@ std::vector<Onset> detectOnsets (const SampleData& sample)
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Onset& a, const Onset& b) { return a.position < b.position; });
 
-    int gap = static_cast<int> (sample.sampleRate * config::onsetMergeGapMs * 0.001);
-    if (gap < 2)
-        gap = 1;
+    const int gap = std::max (1, static_cast<int> (sample.sampleRate * config::onsetMergeGapMs * 0.001));
     auto onsets = mergeCloseOnsets (candidates, gap);
 
     std::stable_sort (onsets.begin(), onsets.end(),
