@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/EngineConfig.h"
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct Onset
     A sample is never freed on the audio thread. */
 struct SampleData
 {
-    double sampleRate = 44100.0;              ///< Hz; 44100 when the file reports 0 or less
+    /** Hz; the fallback rate when the file reports 0 or less. */
+    double sampleRate = config::fallbackSampleRate;
     int numChannels = 0;                      ///< 1 or 2 in a loaded sample
     int numFrames = 0;                        ///< frames per channel; 2 .. 30,000,000 when loaded
     std::string path;                         ///< full path of the source file, UTF-8
