@@ -15,9 +15,7 @@ namespace
 void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
 {
     auto* parameter = apvts.getParameter (id);
-    const float normalised = parameter->convertTo0to1 (value);
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** The message-thread end of a load: delivers the sample, or reports the failure and changes
