@@ -3,7 +3,7 @@
 # How JUCE enters this project.
 #
 # JUCE modules are CMake interface libraries that compile their sources into whoever links them.
-# Our own libraries (tavo_engine, tavo_processor, tavo_gui) must be linkable by the plug-in and by
+# Our own libraries (tavo_engine, tavo_processor) must be linkable by the plug-in and by
 # the test programs alike, so they see JUCE's headers only (tavo_juce_headers_*) and never compile
 # a module themselves. Each final program brings exactly one compiled copy of the modules:
 #   - the plug-in through juce_add_plugin's shared-code target,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen automatable parameters: IDs, names, ranges, defaults and value texts.
 
+#include "engine/EngineConfig.h"
 #include "engine/NumberFormat.h"
 #include "engine/ParameterCurves.h"
 #include "engine/Slicing.h"
@@ -49,7 +50,8 @@ juce::String tempoText (float value, int)
 
 juce::String volumeText (float value, int)
 {
-    if (value <= -59.95f)
+    // Reads "-inf dB" exactly where the output gain is silence.
+    if (value <= static_cast<float> (config::silentVolumeDb))
         return "-inf dB";
     // Keeps a value a hair off 0 from reading "-0.0 dB".
     const double shown = std::abs (value) < 0.05f ? 0.0 : static_cast<double> (value);

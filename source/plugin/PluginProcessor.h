@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace zoral
 {
@@ -34,7 +33,8 @@ namespace zoral
     only lock it shares with the audio thread is writerLock, which the audio thread only try-locks.
 
     Members are declared in an order that matters: they are destroyed in reverse, so the weak
-    reference master goes first and the parameter tree last. */
+    reference master goes first, and the parameter tree goes after the engine, the take writer and
+    the pool but before the feel its value texts read. */
 class ZoralAudioProcessor : public juce::AudioProcessor, public juce::ChangeBroadcaster, private juce::Timer
 {
 public:

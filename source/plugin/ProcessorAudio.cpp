@@ -147,8 +147,8 @@ void ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noe
     if (!mainVoice.isRetrigEnabled())
         return;
 
-    const bool onGrid = t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) &&
-                        index >= 1 && std::isfinite (t.beat);
+    const bool onGrid =
+        t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) && std::isfinite (t.beat);
     if (onGrid)
         mainVoice.syncRetrig (division, t.beatsPerSample, t.beat);
     else

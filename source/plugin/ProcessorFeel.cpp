@@ -45,7 +45,6 @@ bool ZoralAudioProcessor::loadFeelFromDisk()
 
     FeelSettings read;
     const int found = read.parseText (file.loadFileAsString().toStdString());
-    read.sanitise();
     if (found == 0)
         return false;
 

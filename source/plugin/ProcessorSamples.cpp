@@ -15,9 +15,7 @@ namespace
 void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
 {
     auto* parameter = apvts.getParameter (id);
-    const float normalised = parameter->convertTo0to1 (value);
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** The message-thread end of a load: delivers the sample, or reports the failure and changes
@@ -44,8 +42,8 @@ void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, co
 
 void ZoralAudioProcessor::loadSampleFile (const juce::File& file)
 {
-    // Made here, on the message thread: the weak reference's shared master is not thread-safe
-    // to create. The job only copies it; it is read again on the message thread.
+    // The job only carries the weak reference; it is read again on the message thread, where the
+    // processor may be gone by then.
     const juce::WeakReference<ZoralAudioProcessor> self (this);
     pool.addJob (
         [self, file]

@@ -8,6 +8,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/EngineConfig.h"
 #include "engine/analysis/Stretch.h"
 
 #include <algorithm>
@@ -15,18 +16,13 @@
 
 namespace zoral
 {
-namespace
-{
-constexpr float minSyncTempo = 40.0f;
-constexpr float maxSyncTempo = 300.0f;
-} // namespace
 
 void ZoralAudioProcessor::updateTempoSync()
 {
     if (sourceSample == nullptr)
         return;
 
-    const double tempo = std::clamp (tempoInUse.load(), minSyncTempo, maxSyncTempo);
+    const double tempo = std::clamp (static_cast<double> (tempoInUse.load()), config::minTempo, config::maxTempo);
     const double typedBpm = sampleBpmParam->load();
     const double sampleTempo = typedBpm > 0.0 ? typedBpm : sourceSample->bpm;
     const bool syncOn = bpmSyncParam->load() >= 0.5f;
