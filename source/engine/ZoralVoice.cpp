@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Control side of the voice: preparation, knobs, notes, selection and the retrigger clock's
-// settings. The per-frame signal path is in ZoralVoiceRender.cpp.
+// settings. The per-frame signal path is in ZoralVoiceSignalPath.h.
 #include "engine/ZoralVoice.h"
 
 #include "engine/EngineConfig.h"
