@@ -140,7 +140,6 @@ public:
     const ScratchPlayer& getHoldPlayer() const noexcept { return holdPlayer; }
     const ScratchPlayer& getGrainPlayer() const noexcept { return grainPlayer; }
     const FeelSettings& getFeel() const noexcept { return voiceFeel; }
-    double getRetrigPeriod() const noexcept { return retrigPeriod; }
     double getRetrigCounter() const noexcept { return retrigCounter; }
     std::int64_t getGridIndex() const noexcept { return gridIndex; }
     float getEnv() const noexcept { return env; }
