@@ -264,10 +264,4 @@ double ZoralVoice::restartPoint() const noexcept
     return p < lo ? lo : std::min (p, hi);
 }
 
-double ZoralVoice::sampleToHostRatio() const noexcept
-{
-    const auto* sample = recordPlayer.getSample();
-    return sample != nullptr ? sample->sampleRate / hostSampleRate : 1.0;
-}
-
 } // namespace zoral

@@ -172,8 +172,9 @@ private:
     template <Delivery delivery>
     void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
     double restartPoint() const noexcept;
-    /** Sample rate / output rate of the record's sample; 1 without a sample. */
-    double sampleToHostRatio() const noexcept;
+    /** Sample rate / output rate of the record's sample; 1 without a sample. The record keeps it
+        for its own increments, so the per-frame path does no division for it. */
+    double sampleToHostRatio() const noexcept { return recordPlayer.getRateRatio(); }
 
     // The per-frame signal path, written once for the voice itself (renderFrame) and for a
     // Renderer of it (the block calls): 'v' is either, with the same members under the same names.
