@@ -256,9 +256,8 @@ double ZoralVoice::getEffectiveRetrigFade() const noexcept
 
 double ZoralVoice::restartPoint() const noexcept
 {
-    const int numFrames = recordPlayer.getSample()->numFrames;
-    const double last = numFrames - 1;
-    const double p = (numFrames >= 2 ? numFrames - 1 : 0) * retrigPoint;
+    const double last = recordPlayer.getSample()->numFrames - 1;
+    const double p = last * retrigPoint;
     const double lo = selectionStart * last;
     const double hi = selectionEnd * last;
     return p < lo ? lo : std::min (p, hi);

@@ -171,6 +171,7 @@ private:
 
     template <Delivery delivery>
     void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    /** Where restarts jump: the retrigger point inside the selection. Only with a readable record. */
     double restartPoint() const noexcept;
     /** Sample rate / output rate of the record's sample; 1 without a sample. The record keeps it
         for its own increments, so the per-frame path does no division for it. */
