@@ -28,6 +28,8 @@ void ZoralVoice::prepare (double sampleRate) noexcept
     recordPlayer.prepare (sampleRate);
     recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
 
+    // The hold loop and the grains move at a fixed rate: nothing to smooth.
+    holdPlayer.setSmoothing (0.0);
     holdPlayer.prepare (sampleRate);
     holdPlayer.setTargetRate (1.0);
     holdPlayer.setCurrentRate (1.0);
@@ -94,7 +96,6 @@ void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
     recordPlayer.setSmoothing (voiceFeel.rateSmoothMs);
     recordPlayer.setFade (voiceFeel.crossfadeMs);
     holdWindow = std::max (1.0, voiceFeel.holdWindowMs * 0.001 * hostSampleRate);
-    holdPlayer.setSmoothing (0.0);
     grainPeriod = std::max (1.0, voiceFeel.stretchHopMs * 0.001 * hostSampleRate);
     recordPlayer.setTargetRate (speedCurve (speedKnob, voiceFeel));
 
