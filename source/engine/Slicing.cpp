@@ -10,6 +10,9 @@ namespace zoral::chop
 {
 namespace
 {
+/** Note names by pitch class, C first. */
+constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
 /** Fewest frames between two transient cuts: 45 ms of the sample's own rate, truncated; 1 when
     that is below 2. */
 int minimumGap (double sampleRate) noexcept
