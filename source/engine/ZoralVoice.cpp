@@ -67,18 +67,14 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
 {
     recordPlayer.setSample (sample);
     recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
-    if (recordPlayer.isReadable() && (selectionStart > 0.0 || selectionEnd < 1.0))
-    {
-        const double last = sample->numFrames - 1;
-        recordPlayer.setRegion (selectionStart * last, selectionEnd * last);
-    }
-
     for (auto* player : {&holdPlayer, &grainPlayer})
     {
         player->setSample (sample);
         player->setTargetRate (1.0);
         player->setCurrentRate (1.0);
     }
+    // The selection is kept as fractions: it becomes the new sample's region in all three players.
+    setSelection (selectionStart, selectionEnd);
 
     grainRestart = true;
     env = gate = 0.0f;
