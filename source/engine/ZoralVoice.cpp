@@ -247,7 +247,7 @@ bool ZoralVoice::isIdle() const noexcept
 
 double ZoralVoice::getEffectiveRetrigFade() const noexcept
 {
-    const double fade = recordPlayer.getFadeMs() * 0.001 * hostSampleRate;
+    const double fade = recordPlayer.getFadeSamples();
     return retrigEnabled ? std::max (1.0, std::min (0.5 * retrigFadePeriod, fade)) : fade;
 }
 

@@ -131,8 +131,8 @@ public:
     bool isIdle() const noexcept;
     float getHoldMix() const noexcept { return holdMix; }
     std::int64_t getRetrigCount() const noexcept { return retrigCount; }
-    /** Retrigger crossfade in output samples: the record crossfade, limited to half the
-        retrigger period (and at least 1) while the clock runs. */
+    /** Retrigger crossfade in output samples, at least 1: the record crossfade, limited to half
+        the retrigger period while the clock runs. */
     double getEffectiveRetrigFade() const noexcept;
 
     // ---- state, for inspection ----
