@@ -97,11 +97,9 @@ public:
     double advanceRate() noexcept { return advanceRateOf (*this); }
 
     const SampleData* getSample() const noexcept { return sample; }
-    double getHostSampleRate() const noexcept { return hostSampleRate; }
     double getRateRatio() const noexcept { return rateRatio; }
     double getTargetRate() const noexcept { return targetRate; }
     double getCurrentRate() const noexcept { return currentRate; }
-    double getSmoothMs() const noexcept { return smoothMs; }
     float getSmoothCoeff() const noexcept { return smoothCoeff; }
     double getFadeMs() const noexcept { return fadeMs; }
     double getFadeSamples() const noexcept { return fadeSamples; }

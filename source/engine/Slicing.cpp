@@ -10,6 +10,9 @@ namespace zoral::chop
 {
 namespace
 {
+/** Note names by pitch class, C first. */
+constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
 /** Fewest frames between two transient cuts: 45 ms of the sample's own rate, truncated; 1 when
     that is below 2. */
 int minimumGap (double sampleRate) noexcept
@@ -27,8 +30,8 @@ void chooseEven (int s, int e, int k, SliceSet& out) noexcept
     out.count = m;
 }
 
-void chooseTransients (int s, int e, int k, double sampleRate, const std::vector<Onset>& onsets, int sliceCount,
-                       double sensitivity, SliceSet& out) noexcept
+void chooseTransients (int s, int e, int k, double sampleRate, const std::vector<Onset>& onsets, double sensitivity,
+                       SliceSet& out) noexcept
 {
     const float top = onsets.empty() ? 0.0f : onsets.front().strength;
     const double factor = sensitivity < 0.0 ? 0.9 : 0.9 * std::pow (1.0 - std::min (1.0, sensitivity), 1.5);
@@ -37,7 +40,7 @@ void chooseTransients (int s, int e, int k, double sampleRate, const std::vector
 
     int cuts[config::maxSlices];
     int taken = 0;
-    if (!onsets.empty() && sliceCount >= 2)
+    if (!onsets.empty() && k >= 2)
     {
         for (const auto& onset : onsets)
         {
@@ -83,7 +86,7 @@ void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets,
     if (even)
         chooseEven (s, e, k, out);
     else
-        chooseTransients (s, e, k, sampleRate, onsets, sliceCount, sensitivity, out);
+        chooseTransients (s, e, k, sampleRate, onsets, sensitivity, out);
 }
 
 std::string noteName (int n)

@@ -22,9 +22,6 @@ struct SliceSet
 /** The slice counts offered by the CHOP SLICES knob (see sliceCountIndex). */
 inline constexpr int kSliceCounts[11] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
-/** Note names by pitch class, C first. */
-inline constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
 /** [any] Cuts frames regionStart..regionEnd (exclusive; negative values mean the sample's start
     and end) of a sample of numFrames frames into at most sliceCount slices (clamped to 1..64).
 

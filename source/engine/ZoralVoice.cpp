@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Control side of the voice: preparation, knobs, notes, selection and the retrigger clock's
-// settings. The per-frame signal path is in ZoralVoiceRender.cpp.
+// settings. The per-frame signal path is in ZoralVoiceSignalPath.h.
 #include "engine/ZoralVoice.h"
 
 #include "engine/EngineConfig.h"
@@ -28,6 +28,8 @@ void ZoralVoice::prepare (double sampleRate) noexcept
     recordPlayer.prepare (sampleRate);
     recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
 
+    // The hold loop and the grains move at a fixed rate: nothing to smooth.
+    holdPlayer.setSmoothing (0.0);
     holdPlayer.prepare (sampleRate);
     holdPlayer.setTargetRate (1.0);
     holdPlayer.setCurrentRate (1.0);
@@ -65,18 +67,14 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
 {
     recordPlayer.setSample (sample);
     recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
-    if (recordPlayer.isReadable() && (selectionStart > 0.0 || selectionEnd < 1.0))
-    {
-        const double last = sample->numFrames - 1;
-        recordPlayer.setRegion (selectionStart * last, selectionEnd * last);
-    }
-
     for (auto* player : {&holdPlayer, &grainPlayer})
     {
         player->setSample (sample);
         player->setTargetRate (1.0);
         player->setCurrentRate (1.0);
     }
+    // The selection is kept as fractions: it becomes the new sample's region in all three players.
+    setSelection (selectionStart, selectionEnd);
 
     grainRestart = true;
     env = gate = 0.0f;
@@ -94,7 +92,6 @@ void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
     recordPlayer.setSmoothing (voiceFeel.rateSmoothMs);
     recordPlayer.setFade (voiceFeel.crossfadeMs);
     holdWindow = std::max (1.0, voiceFeel.holdWindowMs * 0.001 * hostSampleRate);
-    holdPlayer.setSmoothing (0.0);
     grainPeriod = std::max (1.0, voiceFeel.stretchHopMs * 0.001 * hostSampleRate);
     recordPlayer.setTargetRate (speedCurve (speedKnob, voiceFeel));
 
@@ -250,24 +247,17 @@ bool ZoralVoice::isIdle() const noexcept
 
 double ZoralVoice::getEffectiveRetrigFade() const noexcept
 {
-    const double fade = recordPlayer.getFadeMs() * 0.001 * hostSampleRate;
+    const double fade = recordPlayer.getFadeSamples();
     return retrigEnabled ? std::max (1.0, std::min (0.5 * retrigFadePeriod, fade)) : fade;
 }
 
 double ZoralVoice::restartPoint() const noexcept
 {
-    const int numFrames = recordPlayer.getSample()->numFrames;
-    const double last = numFrames - 1;
-    const double p = (numFrames >= 2 ? numFrames - 1 : 0) * retrigPoint;
+    const double last = recordPlayer.getSample()->numFrames - 1;
+    const double p = last * retrigPoint;
     const double lo = selectionStart * last;
     const double hi = selectionEnd * last;
     return p < lo ? lo : std::min (p, hi);
-}
-
-double ZoralVoice::sampleToHostRatio() const noexcept
-{
-    const auto* sample = recordPlayer.getSample();
-    return sample != nullptr ? sample->sampleRate / hostSampleRate : 1.0;
 }
 
 } // namespace zoral

@@ -131,8 +131,8 @@ public:
     bool isIdle() const noexcept;
     float getHoldMix() const noexcept { return holdMix; }
     std::int64_t getRetrigCount() const noexcept { return retrigCount; }
-    /** Retrigger crossfade in output samples: the record crossfade, limited to half the
-        retrigger period (and at least 1) while the clock runs. */
+    /** Retrigger crossfade in output samples, at least 1: the record crossfade, limited to half
+        the retrigger period while the clock runs. */
     double getEffectiveRetrigFade() const noexcept;
 
     // ---- state, for inspection ----
@@ -140,7 +140,6 @@ public:
     const ScratchPlayer& getHoldPlayer() const noexcept { return holdPlayer; }
     const ScratchPlayer& getGrainPlayer() const noexcept { return grainPlayer; }
     const FeelSettings& getFeel() const noexcept { return voiceFeel; }
-    double getRetrigPeriod() const noexcept { return retrigPeriod; }
     double getRetrigCounter() const noexcept { return retrigCounter; }
     std::int64_t getGridIndex() const noexcept { return gridIndex; }
     float getEnv() const noexcept { return env; }
@@ -172,9 +171,11 @@ private:
 
     template <Delivery delivery>
     void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    /** Where restarts jump: the retrigger point inside the selection. Only with a readable record. */
     double restartPoint() const noexcept;
-    /** Sample rate / output rate of the record's sample; 1 without a sample. */
-    double sampleToHostRatio() const noexcept;
+    /** Sample rate / output rate of the record's sample; 1 without a sample. The record keeps it
+        for its own increments, so the per-frame path does no division for it. */
+    double sampleToHostRatio() const noexcept { return recordPlayer.getRateRatio(); }
 
     // The per-frame signal path, written once for the voice itself (renderFrame) and for a
     // Renderer of it (the block calls): 'v' is either, with the same members under the same names.

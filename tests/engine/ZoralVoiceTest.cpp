@@ -475,6 +475,13 @@ TEST (ZoralVoiceNotes, NewSampleSilencesAtOnceAndKeepsTheSelection)
     EXPECT_EQ (rig.voice.getDcOut (0), 0.0f);
     EXPECT_FALSE (rig.voice.getRecordPlayer().isPlaying());
     EXPECT_DOUBLE_EQ (rig.voice.getRecordPlayer().getRegionStart(), 50.0);
+    // The hold loop and the grains stay inside the selection too, without a new setSelection.
+    for (const auto* player : {&rig.voice.getHoldPlayer(), &rig.voice.getGrainPlayer()})
+    {
+        EXPECT_TRUE (player->isRegionActive());
+        EXPECT_DOUBLE_EQ (player->getRegionStart(), 50.0);
+        EXPECT_DOUBLE_EQ (player->getRegionEnd(), 100.0);
+    }
     EXPECT_EQ (rig.frame(), 0.0f);
 }
 
