@@ -3,6 +3,7 @@
 
 #include "engine/SampleFixtures.h"
 #include "support/AllocationCounter.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -248,13 +249,7 @@ TEST (ChopEngineSample, HandPlacedCutsFromALongerSampleStayInside)
 {
     ChopRig rig (makeSample ({test::ramp (8000)}));
     rig.engine.setOverlap (true);
-    chop::SliceSet cuts;
-    cuts.count = 3;
-    cuts.bounds[0] = 0;
-    cuts.bounds[1] = 5000;
-    cuts.bounds[2] = 12000;
-    cuts.bounds[3] = 20000;
-    rig.engine.setFreeSlices (cuts);
+    rig.engine.setFreeSlices (test::sliceSet ({0, 5000, 12000, 20000}));
     EXPECT_EQ (rig.engine.getSlices().bounds[3], 8000); // the last cut is the sample's end
 
     rig.engine.noteOn (37);
@@ -300,12 +295,7 @@ TEST (ChopEngineSlicing, RecomputesOnlyWhenAnInputChanges)
 TEST (ChopEngineSlicing, HandPlacedSlicesHoldUntilCleared)
 {
     ChopRig rig (constantSample());
-    chop::SliceSet cuts;
-    cuts.count = 2;
-    cuts.bounds[0] = 0;
-    cuts.bounds[1] = 1000;
-    cuts.bounds[2] = 0; // replaced by the sample's end
-    rig.engine.setFreeSlices (cuts);
+    rig.engine.setFreeSlices (test::sliceSet ({0, 1000, 0})); // the last is replaced by the sample's end
     rig.engine.setSlicing (16, 0.2, true);
     rig.engine.setSelection (0.25, 0.75);
     EXPECT_EQ (rig.engine.getSliceCount(), 2);
