@@ -359,7 +359,7 @@ TEST (ChopEngineRender, NothingOnTheAudioPathAllocates)
     engine.prepare (48000.0);
 
     test::ScopedAllocationCounter allocations;
-    float out[2];
+    float out[2] = {};
     engine.setSample (sample.get());
     engine.setOverlap (true);
     engine.setSlicing (32, 0.8, false);
