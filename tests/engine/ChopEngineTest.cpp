@@ -39,6 +39,17 @@ struct ChopRig
         }
     }
 
+    /** OVERLAP with keys 36..51 held, 10 frames apart: voice v holds key 36 + v, the oldest first. */
+    void holdSixteenKeys()
+    {
+        engine.setOverlap (true);
+        for (int key = 36; key < 52; ++key)
+        {
+            engine.noteOn (key);
+            run (10);
+        }
+    }
+
     std::shared_ptr<SampleData> sample;
     ChopEngine engine;
 };
@@ -104,12 +115,7 @@ TEST (ChopEngineOneAtATime, EveryKeyCrossfadesOnVoiceZero)
 TEST (ChopEngineOverlap, SeventeenthHeldKeyStealsTheOldest)
 {
     ChopRig rig (constantSample(), 32);
-    rig.engine.setOverlap (true);
-    for (int key = 36; key < 52; ++key)
-    {
-        rig.engine.noteOn (key);
-        rig.run (10);
-    }
+    rig.holdSixteenKeys();
     for (int v = 0; v < ChopEngine::numVoices; ++v)
         ASSERT_EQ (rig.engine.getVoiceNote (v), 36 + v);
 
@@ -123,12 +129,7 @@ TEST (ChopEngineOverlap, SeventeenthHeldKeyStealsTheOldest)
 TEST (ChopEngineOverlap, ReleasedVoiceIsTakenBeforeAnOlderHeldOne)
 {
     ChopRig rig (constantSample(), 32);
-    rig.engine.setOverlap (true);
-    for (int key = 36; key < 52; ++key)
-    {
-        rig.engine.noteOn (key);
-        rig.run (10);
-    }
+    rig.holdSixteenKeys();
     rig.engine.noteOff (45); // voice 9: released but still fading
     rig.engine.noteOff (41); // voice 5: released, older than voice 9
     rig.run (10);
