@@ -3,6 +3,7 @@
 
 #include "engine/SampleFixtures.h"
 #include "support/AllocationCounter.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,17 @@ struct ChopRig
         {
             float out[2] = {0.0f, 0.0f};
             engine.renderFrameAdd (out, 2);
+        }
+    }
+
+    /** OVERLAP with keys 36..51 held, 10 frames apart: voice v holds key 36 + v, the oldest first. */
+    void holdSixteenKeys()
+    {
+        engine.setOverlap (true);
+        for (int key = 36; key < 52; ++key)
+        {
+            engine.noteOn (key);
+            run (10);
         }
     }
 
@@ -103,12 +115,7 @@ TEST (ChopEngineOneAtATime, EveryKeyCrossfadesOnVoiceZero)
 TEST (ChopEngineOverlap, SeventeenthHeldKeyStealsTheOldest)
 {
     ChopRig rig (constantSample(), 32);
-    rig.engine.setOverlap (true);
-    for (int key = 36; key < 52; ++key)
-    {
-        rig.engine.noteOn (key);
-        rig.run (10);
-    }
+    rig.holdSixteenKeys();
     for (int v = 0; v < ChopEngine::numVoices; ++v)
         ASSERT_EQ (rig.engine.getVoiceNote (v), 36 + v);
 
@@ -122,12 +129,7 @@ TEST (ChopEngineOverlap, SeventeenthHeldKeyStealsTheOldest)
 TEST (ChopEngineOverlap, ReleasedVoiceIsTakenBeforeAnOlderHeldOne)
 {
     ChopRig rig (constantSample(), 32);
-    rig.engine.setOverlap (true);
-    for (int key = 36; key < 52; ++key)
-    {
-        rig.engine.noteOn (key);
-        rig.run (10);
-    }
+    rig.holdSixteenKeys();
     rig.engine.noteOff (45); // voice 9: released but still fading
     rig.engine.noteOff (41); // voice 5: released, older than voice 9
     rig.run (10);
@@ -248,13 +250,7 @@ TEST (ChopEngineSample, HandPlacedCutsFromALongerSampleStayInside)
 {
     ChopRig rig (makeSample ({test::ramp (8000)}));
     rig.engine.setOverlap (true);
-    chop::SliceSet cuts;
-    cuts.count = 3;
-    cuts.bounds[0] = 0;
-    cuts.bounds[1] = 5000;
-    cuts.bounds[2] = 12000;
-    cuts.bounds[3] = 20000;
-    rig.engine.setFreeSlices (cuts);
+    rig.engine.setFreeSlices (test::sliceSet ({0, 5000, 12000, 20000}));
     EXPECT_EQ (rig.engine.getSlices().bounds[3], 8000); // the last cut is the sample's end
 
     rig.engine.noteOn (37);
@@ -300,12 +296,7 @@ TEST (ChopEngineSlicing, RecomputesOnlyWhenAnInputChanges)
 TEST (ChopEngineSlicing, HandPlacedSlicesHoldUntilCleared)
 {
     ChopRig rig (constantSample());
-    chop::SliceSet cuts;
-    cuts.count = 2;
-    cuts.bounds[0] = 0;
-    cuts.bounds[1] = 1000;
-    cuts.bounds[2] = 0; // replaced by the sample's end
-    rig.engine.setFreeSlices (cuts);
+    rig.engine.setFreeSlices (test::sliceSet ({0, 1000, 0})); // the last is replaced by the sample's end
     rig.engine.setSlicing (16, 0.2, true);
     rig.engine.setSelection (0.25, 0.75);
     EXPECT_EQ (rig.engine.getSliceCount(), 2);
@@ -369,7 +360,7 @@ TEST (ChopEngineRender, NothingOnTheAudioPathAllocates)
     engine.prepare (48000.0);
 
     test::ScopedAllocationCounter allocations;
-    float out[2];
+    float out[2] = {};
     engine.setSample (sample.get());
     engine.setOverlap (true);
     engine.setSlicing (32, 0.8, false);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FreeSliceText.h"
 
+#include "support/SliceFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,11 +27,7 @@ class FreeSliceTextRead : public testing::TestWithParam<ReadCase>
 TEST_P (FreeSliceTextRead, GivesTheBoundsInTextOrder)
 {
     const auto& c = GetParam();
-    const SliceSet set = freeSlicesFromText (juce::String::fromUTF8 (c.text), c.numFrames);
-    const int expectedCount = c.bounds.empty() ? 0 : static_cast<int> (c.bounds.size()) - 1;
-    ASSERT_EQ (set.count, expectedCount);
-    for (int i = 0; i <= expectedCount && expectedCount > 0; ++i)
-        EXPECT_EQ (set.bounds[i], c.bounds[static_cast<size_t> (i)]) << "bound " << i;
+    EXPECT_EQ (test::boundsOf (freeSlicesFromText (juce::String::fromUTF8 (c.text), c.numFrames)), c.bounds);
 }
 
 INSTANTIATE_TEST_SUITE_P (Tokens, FreeSliceTextRead,
@@ -83,11 +81,7 @@ TEST (FreeSliceText, WritesSixDecimalsOfTheFraction)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        SliceSet set;
-        set.count = static_cast<int> (c.bounds.size()) - 1;
-        for (size_t i = 0; i < c.bounds.size(); ++i)
-            set.bounds[i] = c.bounds[i];
-        EXPECT_EQ (freeSlicesToText (set, c.numFrames), juce::String (c.text));
+        EXPECT_EQ (freeSlicesToText (test::sliceSet (c.bounds), c.numFrames), juce::String (c.text));
     }
 }
 

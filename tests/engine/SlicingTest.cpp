@@ -5,6 +5,7 @@
 #include "engine/analysis/OnsetDetection.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalFixtures.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@ namespace zoral::chop
 {
 namespace
 {
-
-std::vector<int> boundsOf (const SliceSet& set)
-{
-    return std::vector<int> (set.bounds, set.bounds + (set.count > 0 ? set.count + 1 : 0));
-}
+using test::boundsOf;
 
 struct ChooseCase
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/TakeFiles.h"
 
+#include "support/SignalFixtures.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@ namespace zoral::takefiles
 {
 namespace
 {
-std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
-}
+using test::openWav;
 
 class TakeFilesTest : public testing::Test
 {

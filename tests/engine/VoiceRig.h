@@ -22,10 +22,10 @@ struct VoiceRig
         voice.setSample (sample.get());
     }
 
-    /** Renders one frame; returns channel 0. */
-    float frame (int numChannels = 2)
+    /** Renders one stereo frame; returns channel 0. */
+    float frame()
     {
-        voice.renderFrame (out, numChannels);
+        voice.renderFrame (out, 2);
         return out[0];
     }
 

@@ -38,7 +38,7 @@ TEST (ZoralVoiceEnvelope, AttackTakesOneMillisecondAndReleaseFifteen)
         rig.run (c.attackFrames - 1);
         EXPECT_NEAR (rig.voice.getEnv(), (c.attackFrames - 1.0) / c.attackFrames, 1e-5);
         rig.frame();
-        // The per-frame step is 1/48 rounded to float, so the sum may stop a hair below 1 here.
+        // The per-frame step is 1 / attackFrames rounded to float, so the sum may stop a hair below 1 here.
         EXPECT_NEAR (rig.voice.getEnv(), 1.0f, 1e-6f);
         rig.frame();
         EXPECT_EQ (rig.voice.getEnv(), 1.0f);

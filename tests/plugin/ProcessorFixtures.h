@@ -6,6 +6,7 @@
 #include "engine/SampleFixtures.h"
 #include "engine/TakeFiles.h"
 #include "plugin/PluginProcessor.h"
+#include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -85,13 +86,6 @@ inline void setParameter (ZoralAudioProcessor& p, const char* id, float value)
 inline float parameterValue (ZoralAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue (id)->load();
-}
-
-/** A reader of a WAV file, or null. */
-inline std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
 }
 
 /** The whole content of a WAV file as floats (empty buffer when it cannot be read). */

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces the global allocation functions of the test programs with counting ones. Only the
 // thread that holds a ScopedAllocationCounter counts; every other allocation passes straight on.
+// They forward to malloc and free, which a sanitizer intercepts, so these programs keep their
+// heap checks in a sanitizer build; the real-time program's counter replaces malloc itself, so
+// the sanitizer runs leave that program out.
 #include "support/AllocationCounter.h"
 
 #include <cstdlib>

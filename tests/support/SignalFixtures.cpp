@@ -116,4 +116,10 @@ void writeAudioFile (const juce::File& file, juce::AudioFormat& format, const Ch
     ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), static_cast<int> (numChannels), frames));
 }
 
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
 } // namespace zoral::test

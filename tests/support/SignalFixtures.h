@@ -3,6 +3,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <vector>
 
 namespace zoral::test
@@ -29,5 +30,8 @@ juce::File freshFixtureFolder (const juce::String& name);
 /** Writes 'channels' with 'format' at 'sampleRate' and 'bitsPerSample'; fails the test on error. */
 void writeAudioFile (const juce::File& file, juce::AudioFormat& format, const Channels& channels, double sampleRate,
                      int bitsPerSample, int quality = 0);
+
+/** A reader of the WAV file 'file', or null when it cannot be opened as one. */
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file);
 
 } // namespace zoral::test

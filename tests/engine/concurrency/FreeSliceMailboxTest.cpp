@@ -1,65 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/concurrency/FreeSliceMailbox.h"
 
+#include "support/SliceFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace zoral
 {
 namespace
 {
-chop::SliceSet makeSet (std::initializer_list<int> bounds)
-{
-    chop::SliceSet set;
-    set.count = static_cast<int> (bounds.size()) - 1;
-    int i = 0;
-    for (int b : bounds)
-        set.bounds[i++] = b;
-    return set;
-}
-
-void expectSet (const chop::SliceSet& actual, std::initializer_list<int> bounds)
-{
-    ASSERT_EQ (actual.count, static_cast<int> (bounds.size()) - 1);
-    int i = 0;
-    for (int b : bounds)
-        EXPECT_EQ (actual.bounds[i++], b) << "bound " << i - 1;
-}
+using test::boundsOf;
+using test::sliceSet;
 
 TEST (FreeSliceMailbox, PublishedCutsAreTakenOverOnceInTextOrder)
 {
     FreeSliceMailbox mailbox;
-    EXPECT_EQ (mailbox.publish (makeSet ({0, 900, 100, 1000})), 3);
+    EXPECT_EQ (mailbox.publish (sliceSet ({0, 900, 100, 1000})), 3);
     EXPECT_EQ (mailbox.currentSequence(), 2u);
 
     chop::SliceSet taken;
     ASSERT_TRUE (mailbox.takeOver (taken, false));
-    expectSet (taken, {0, 900, 100, 1000});
+    EXPECT_EQ (boundsOf (taken), (std::vector<int>{0, 900, 100, 1000}));
 
     // Nothing new while the engine still holds them...
     EXPECT_FALSE (mailbox.takeOver (taken, true));
     // ...but the same snapshot again once the engine dropped them (FREE left and re-entered).
     chop::SliceSet again;
     ASSERT_TRUE (mailbox.takeOver (again, false));
-    expectSet (again, {0, 900, 100, 1000});
+    EXPECT_EQ (boundsOf (again), (std::vector<int>{0, 900, 100, 1000}));
 }
 
 TEST (FreeSliceMailbox, OnlyTheLatestOfSeveralPublicationsArrives)
 {
     FreeSliceMailbox mailbox;
-    mailbox.publish (makeSet ({0, 10}));
-    mailbox.publish (makeSet ({0, 5, 10}));
+    mailbox.publish (sliceSet ({0, 10}));
+    mailbox.publish (sliceSet ({0, 5, 10}));
     chop::SliceSet taken;
     ASSERT_TRUE (mailbox.takeOver (taken, true)); // new sequence, although the engine holds cuts
-    expectSet (taken, {0, 5, 10});
+    EXPECT_EQ (boundsOf (taken), (std::vector<int>{0, 5, 10}));
 }
 
 TEST (FreeSliceMailbox, ClearPublishesAnEmptySetAndKeepsTheCounterEven)
 {
     FreeSliceMailbox mailbox;
-    mailbox.publish (makeSet ({0, 500, 1000}));
+    mailbox.publish (sliceSet ({0, 500, 1000}));
     chop::SliceSet taken;
     ASSERT_TRUE (mailbox.takeOver (taken, false));
 
@@ -97,7 +85,7 @@ TEST (FreeSliceMailbox, CountIsLimitedToWhatASliceSetHolds)
 TEST (FreeSliceMailbox, AFreshMailboxHandsOverAnEmptySet)
 {
     FreeSliceMailbox mailbox;
-    chop::SliceSet taken = makeSet ({1, 2, 3});
+    chop::SliceSet taken = sliceSet ({1, 2, 3});
     ASSERT_TRUE (mailbox.takeOver (taken, false));
     EXPECT_EQ (taken.count, 0);
     EXPECT_FALSE (mailbox.takeOver (taken, true));
