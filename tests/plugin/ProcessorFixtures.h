@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zoral::test
 {
@@ -85,6 +86,25 @@ inline void setParameter (ZoralAudioProcessor& p, const char* id, float value)
 inline float parameterValue (ZoralAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue (id)->load();
+}
+
+/** A state block built by hand: magic "VC2!", 'lengthField' (little-endian), the text and a zero
+    byte. A length that does not match the text makes a damaged block. */
+inline juce::MemoryBlock blockWithLength (const std::string& text, juce::uint32 lengthField)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const juce::uint32 le = juce::ByteOrder::swapIfBigEndian (lengthField);
+    block.append (&le, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+/** A well-formed state block around 'text'. */
+inline juce::MemoryBlock blockOf (const std::string& text)
+{
+    return blockWithLength (text, static_cast<juce::uint32> (text.size()));
 }
 
 /** A reader of a WAV file, or null. */
