@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for processor tests that go through the message thread: pumping posted work, counting
-// change messages, setting parameters as a host does, reading back written WAV files.
+// change messages, setting parameters as a host does, hand-made state blocks, reading back written
+// WAV files.
 #pragma once
 
 #include "engine/SampleFixtures.h"
