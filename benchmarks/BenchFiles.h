@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Long test files and peak-memory measurement shared by the load benchmarks.
+// Long test files and peak-memory measurement shared by the load and stretch benchmarks.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -78,6 +78,13 @@ inline long statusKilobytes (const char* key)
     return -1;
 }
 
+/** Lets VmHWM measure the peak of what follows instead of the whole process so far: resets it to
+    the current resident size. */
+inline void resetPeakResident()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
 /** What measureInChild found: whether the work succeeded, its wall time and the peak resident
     memory it added, plus up to four figures the work reports itself. */
 struct ChildMeasurement
@@ -104,7 +111,7 @@ inline ChildMeasurement measureInChild (const std::function<void()>& prepare,
         close (fds[0]);
         prepare();
         ChildMeasurement m;
-        std::ofstream ("/proc/self/clear_refs") << "5"; // resets VmHWM to the current resident size
+        resetPeakResident();
         const long before = statusKilobytes ("VmRSS:");
         const auto start = juce::Time::getMillisecondCounterHiRes();
         m.ok = work (m.figures);

@@ -7,12 +7,12 @@
 #include "engine/EngineConfig.h"
 #include "engine/Slicing.h"
 
+#include "BenchRender.h"
 #include "BenchSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace
@@ -65,8 +65,7 @@ void renderSixteenVoices (benchmark::State& state, bool inBlocks)
     for (int key = kFirstKey; key < kFirstKey + ChopEngine::numVoices; ++key)
         engine.noteOn (key);
 
-    std::vector<float> left (static_cast<size_t> (blockSize)), right (static_cast<size_t> (blockSize));
-    float* const channels[2] = {left.data(), right.data()};
+    zoral::bench::StereoBlock out (blockSize);
     for (auto _ : state)
     {
         // A slice that has played out is struck again, so all sixteen keep sounding.
@@ -76,31 +75,23 @@ void renderSixteenVoices (benchmark::State& state, bool inBlocks)
                 engine.noteOff (key);
                 engine.noteOn (key);
             }
-        if (inBlocks)
-        {
-            std::fill (left.begin(), left.end(), 0.0f);
-            std::fill (right.begin(), right.end(), 0.0f);
-            engine.renderBlockAdd (channels, 2, 0, blockSize);
-        }
-        else
-        {
-            for (int i = 0; i < blockSize; ++i)
+        // The engine adds into its output: each frame and each block starts from silence.
+        out.render (
+            !inBlocks,
+            [&engine] (float* frame)
             {
-                float frame[2] = {0.0f, 0.0f};
+                frame[0] = frame[1] = 0.0f;
                 engine.renderFrameAdd (frame, 2);
-                left[static_cast<size_t> (i)] = frame[0];
-                right[static_cast<size_t> (i)] = frame[1];
-            }
-        }
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
+            },
+            [&engine] (float* const* channels, int frames)
+            {
+                std::fill_n (channels[0], frames, 0.0f);
+                std::fill_n (channels[1], frames, 0.0f);
+                engine.renderBlockAdd (channels, 2, 0, frames);
+            });
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    zoral::bench::reportPerFrame (state, blockSize);
     state.counters["voices"] = engine.getVoicesSounding();
-    // Seconds per output frame, shown with an SI prefix ("312n" is 312 ns).
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ChopEngineSixteenVoicesPitchLock (benchmark::State& state)

@@ -4,33 +4,18 @@
 
 #include "engine/analysis/Stretch.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <string>
+#include <vector>
 
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-/** Resident memory figures of this process in kB: current (VmRSS) or peak (VmHWM). */
-long residentKb (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind (key, 0) == 0)
-            return std::stol (line.substr (std::string (key).size() + 1));
-    return 0;
-}
-
-/** Lets VmHWM measure the peak of what follows instead of the whole process. */
-void resetPeakResident()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
 
 /** Four-on-the-floor at 100 BPM with snare, eighth hats and a sub bass line: transients over
     tonal content, the material BPM SYNC meets most. */
@@ -80,17 +65,17 @@ void StretchDrumLoop (benchmark::State& state)
 {
     const double ratio = static_cast<double> (state.range (0)) / 10000.0;
     const zoral::SampleData loop = makeDrumLoop (60.0, 44100.0);
-    const long before = residentKb ("VmRSS:");
+    const long before = zoral::bench::statusKilobytes ("VmRSS:");
 
     long peakKb = 0;
     for (auto _ : state)
     {
-        resetPeakResident();
+        zoral::bench::resetPeakResident();
         auto copy = zoral::stretch::stretchedCopy (loop, ratio);
         benchmark::DoNotOptimize (copy->channels.data());
         if (!isValid (*copy))
             state.SkipWithError ("the stretch failed");
-        peakKb = std::max (peakKb, residentKb ("VmHWM:") - before);
+        peakKb = std::max (peakKb, zoral::bench::statusKilobytes ("VmHWM:") - before);
     }
     state.counters["audioSeconds"] = 60.0;
     state.counters["peakExtraMB"] = static_cast<double> (peakKb) / 1024.0;

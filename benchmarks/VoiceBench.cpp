@@ -5,14 +5,13 @@
 #include "engine/ParameterCurves.h"
 #include "engine/ZoralVoice.h"
 
+#include "BenchRender.h"
 #include "BenchSamples.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -79,35 +78,17 @@ void renderVoice (benchmark::State& state, Mode mode, Calls calls)
         voice.setRetrigRate (20.0);
     voice.noteOn();
 
-    std::vector<float> left (static_cast<size_t> (blockSize)), right (static_cast<size_t> (blockSize));
-    float* const channels[2] = {left.data(), right.data()};
+    zoral::bench::StereoBlock out (blockSize);
     for (auto _ : state)
     {
         // Keep the record inside the sample, as a player would.
         if (voice.getPlayhead() > 0.95)
             voice.noteOn();
-        if (calls == Calls::perBlock)
-        {
-            voice.renderBlock (channels, 2, 0, blockSize);
-        }
-        else
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                float frame[2];
-                voice.renderFrame (frame, 2);
-                left[static_cast<size_t> (i)] = frame[0];
-                right[static_cast<size_t> (i)] = frame[1];
-            }
-        }
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
+        out.render (
+            calls == Calls::perFrame, [&voice] (float* frame) { voice.renderFrame (frame, 2); },
+            [&voice] (float* const* channels, int frames) { voice.renderBlock (channels, 2, 0, frames); });
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    // Seconds per frame, shown with an SI prefix ("15.2n" is 15.2 ns).
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zoral::bench::reportPerFrame (state, blockSize);
 }
 
 /** Each mode frame by frame (BM_Voice<mode>) and a block at a time (BM_VoiceBlock<mode>). */

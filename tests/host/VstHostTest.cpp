@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -177,50 +178,60 @@ juce::File writeTestSample()
     return file;
 }
 
-/** The host's state block of 'plugin' with the plug-in's own saved sample path replaced by 'path'.
-    The plug-in's block (magic, length, XML, zero byte) sits at the start of the component state,
-    which the host keeps base64-encoded in its own XML. */
-juce::MemoryBlock stateWithSamplePath (juce::AudioPluginInstance& plugin, const juce::String& path)
+/** The host's state block of a plug-in taken apart. The plug-in's own block (magic, length, XML,
+    zero byte) sits at the start of the component state, which the host keeps base64-encoded in its
+    own XML. Each layer is null or empty where it cannot be read. */
+struct HostState
 {
+    std::unique_ptr<juce::XmlElement> head;
+    juce::XmlElement* component = nullptr; ///< inside 'head'
+    juce::MemoryBlock inner;               ///< the component state
+    std::unique_ptr<juce::XmlElement> ours;
+};
+
+HostState readHostState (juce::AudioPluginInstance& plugin)
+{
+    HostState state;
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    if (head == nullptr)
-        return {};
-    auto* component = head->getChildByName ("IComponent");
-    juce::MemoryBlock inner;
-    if (component == nullptr || !inner.fromBase64Encoding (component->getAllSubText()) || inner.getSize() < 9)
-        return {};
+    state.head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    if (state.head == nullptr)
+        return state;
+    state.component = state.head->getChildByName ("IComponent");
+    if (state.component == nullptr || !state.inner.fromBase64Encoding (state.component->getAllSubText()) ||
+        state.inner.getSize() < 9)
+        return state;
+    state.ours =
+        juce::AudioProcessor::getXmlFromBinary (state.inner.getData(), static_cast<int> (state.inner.getSize()));
+    return state;
+}
 
-    auto ours = juce::AudioProcessor::getXmlFromBinary (inner.getData(), static_cast<int> (inner.getSize()));
-    if (ours == nullptr)
+/** The host's state block of 'plugin' with the plug-in's own saved sample path replaced by 'path'. */
+juce::MemoryBlock stateWithSamplePath (juce::AudioPluginInstance& plugin, const juce::String& path)
+{
+    auto state = readHostState (plugin);
+    if (state.ours == nullptr)
         return {};
+    const auto& inner = state.inner;
     const auto ourSize = 9 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (inner.begin() + 4));
-    ours->setAttribute ("samplePath", path);
+    state.ours->setAttribute ("samplePath", path);
 
     juce::MemoryBlock rebuilt;
-    juce::AudioProcessor::copyXmlToBinary (*ours, rebuilt);
+    juce::AudioProcessor::copyXmlToBinary (*state.ours, rebuilt);
     rebuilt.append (inner.begin() + ourSize, inner.getSize() - ourSize);
-    component->deleteAllTextElements();
-    component->addTextElement (rebuilt.toBase64Encoding());
+    state.component->deleteAllTextElements();
+    state.component->addTextElement (rebuilt.toBase64Encoding());
 
     juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    juce::AudioProcessor::copyXmlToBinary (*state.head, result);
     return result;
 }
 
 /** The samplePath the plug-in saves now: it names the sample only once that has been loaded. */
 juce::String savedSamplePath (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    juce::MemoryBlock inner;
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr ||
-        !inner.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
-        return {};
-    auto ours = juce::AudioProcessor::getXmlFromBinary (inner.getData(), static_cast<int> (inner.getSize()));
-    return ours != nullptr ? ours->getStringAttribute ("samplePath") : juce::String();
+    const auto state = readHostState (plugin);
+    return state.ours != nullptr ? state.ours->getStringAttribute ("samplePath") : juce::String();
 }
 
 /** Zero crossings of channel 0 of 'out' over frames [from, to). */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for processor tests that go through the message thread: pumping posted work, counting
-// change messages, setting parameters as a host does, reading back written WAV files.
+// change messages, setting parameters as a host does, hand-made state blocks, reading back written
+// WAV files.
 #pragma once
 
 #include "engine/SampleFixtures.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace zoral::test
 {
@@ -86,6 +88,25 @@ inline void setParameter (ZoralAudioProcessor& p, const char* id, float value)
 inline float parameterValue (ZoralAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue (id)->load();
+}
+
+/** A state block built by hand: magic "VC2!", 'lengthField' (little-endian), the text and a zero
+    byte. A length that does not match the text makes a damaged block. */
+inline juce::MemoryBlock blockWithLength (const std::string& text, juce::uint32 lengthField)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const juce::uint32 le = juce::ByteOrder::swapIfBigEndian (lengthField);
+    block.append (&le, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+/** A well-formed state block around 'text'. */
+inline juce::MemoryBlock blockOf (const std::string& text)
+{
+    return blockWithLength (text, static_cast<juce::uint32> (text.size()));
 }
 
 /** The whole content of a WAV file as floats (empty buffer when it cannot be read). */

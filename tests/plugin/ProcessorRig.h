@@ -5,6 +5,7 @@
 
 #include "engine/SampleFixtures.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorFixtures.h"
 #include "support/TestPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,11 +49,7 @@ public:
     ~ProcessorRig() { processor.setPlayHead (nullptr); }
 
     /** Sets a parameter to 'value' in its own units, as the host would. */
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { setParameter (processor, id, value); }
 
     /** Delivers 'sample' as a finished load does (selection reset to the whole sample); the
         audio thread takes it over at the start of the next block. */

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorFixtures.h"
 
 #include "support/AllocationCounter.h"
 #include "support/SignalFixtures.h"
@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 
 namespace zoral::test
 {
 namespace
 {
-/** Counts the change messages a processor broadcasts. */
+/** Counts the change messages a processor broadcasts. Unlike the fixtures' counter it holds no
+    processor, so it may outlive the one a test replaces or destroys. */
 struct ChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -27,24 +27,6 @@ struct ParameterLog : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool) override {}
     std::vector<float> values;
 };
-
-/** Runs the message loop until 'done' holds or 'timeoutMs' pass; returns whether it held. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 class ProcessorSamplesTest : public testing::Test
 {
@@ -94,12 +76,6 @@ protected:
         processor->processBlock (block, midi);
     }
 
-    void setParameter (const char* id, float value)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     static juce::File* folder;
     ChangeCounter changes; // outlives the processor it listens to
     std::unique_ptr<ZoralAudioProcessor> processor = std::make_unique<ZoralAudioProcessor>();
@@ -110,8 +86,8 @@ juce::File* ProcessorSamplesTest::folder = nullptr;
 
 TEST_F (ProcessorSamplesTest, LoadedFileBecomesTheSourceAndReachesTheAudioThread)
 {
-    setParameter ("selStart", 0.25f);
-    setParameter ("selEnd", 0.5f);
+    setParameter (*processor, "selStart", 0.25f);
+    setParameter (*processor, "selEnd", 0.5f);
     ParameterLog selStartLog, selEndLog;
     processor->apvts.getParameter ("selStart")->addListener (&selStartLog);
     processor->apvts.getParameter ("selEnd")->addListener (&selEndLog);
@@ -218,7 +194,7 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     {
         SCOPED_TRACE (c.name);
         processor = std::make_unique<ZoralAudioProcessor>();
-        setParameter ("bpmSync", c.bpmSync);
+        setParameter (*processor, "bpmSync", c.bpmSync);
         processor->tempoInUse = 128.0f;
         const auto published = publishCuts();
         processor->takeLoadPending = true;
@@ -236,8 +212,8 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     }
 
     // An ordinary file afterwards is not a take.
-    setParameter ("bpmSync", 0.0f);
-    setParameter ("sampleBpm", 90.0f);
+    setParameter (*processor, "bpmSync", 0.0f);
+    setParameter (*processor, "sampleBpm", 90.0f);
     const auto published = publishCuts();
     load (fileB());
     EXPECT_EQ (processor->sampleBpmParam->load(), 90.0f);
@@ -248,8 +224,8 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
 TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
 {
     const auto source = load (fileA());
-    setParameter ("selStart", 0.25f);
-    setParameter ("selEnd", 0.5f);
+    setParameter (*processor, "selStart", 0.25f);
+    setParameter (*processor, "selEnd", 0.5f);
     processor->takeLoadPending = true;
     const int generation = processor->stretchGeneration;
 
@@ -333,7 +309,7 @@ TEST_F (ProcessorSamplesTest, DestroyingDuringALongLoadReturnsSoonAndIgnoresTheC
     EXPECT_LT (seconds, 4.5);
 
     // Whatever the job posted finds no processor; nothing here may touch the freed one.
-    pumpFor (300);
+    pumpMessages (300);
 }
 
 } // namespace

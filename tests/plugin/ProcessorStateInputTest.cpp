@@ -2,15 +2,18 @@
 // Hostile or damaged state blocks: whatever a project file holds, the parameters a restore leaves
 // are numbers inside their ranges, and so is every state saved afterwards.
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace
 {
+using zoral::test::blockOf;
+using zoral::test::blockWithLength;
+using zoral::test::parameterValue;
+
 juce::MemoryBlock blockWith (const juce::String& xml)
 {
     juce::MemoryBlock block;
@@ -21,24 +24,6 @@ juce::MemoryBlock blockWith (const juce::String& xml)
 juce::MemoryBlock stateWithValue (const juce::String& id, const juce::String& value)
 {
     return blockWith ("<ZORAL><PARAM id=\"" + id + "\" value=\"" + value + "\"/></ZORAL>");
-}
-
-/** A state block made byte by byte: magic, the given length field, the text and a zero byte. */
-juce::MemoryBlock rawBlock (const std::string& text, juce::uint32 lengthField)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356); // "VC2!", little-endian
-    out.writeInt (static_cast<int> (lengthField));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-float rawValue (zoral::ZoralAudioProcessor& p, const juce::String& id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
 }
 
 struct ValueCase
@@ -63,7 +48,7 @@ TEST_P (ProcessorStateInput, RestoredParameterIsANumberInItsRange)
 
     const auto damaged = stateWithValue (c.id, c.text);
     p.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
-    EXPECT_EQ (rawValue (p, c.id), c.expected);
+    EXPECT_EQ (parameterValue (p, c.id), c.expected);
 
     // What is saved now is a plain number that restores to the same value elsewhere.
     juce::MemoryBlock saved;
@@ -74,7 +59,7 @@ TEST_P (ProcessorStateInput, RestoredParameterIsANumberInItsRange)
 
     zoral::ZoralAudioProcessor other;
     other.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    EXPECT_EQ (rawValue (other, c.id), c.expected);
+    EXPECT_EQ (parameterValue (other, c.id), c.expected);
 }
 
 // A value of "nan" once reached the parameter unchecked (clamping lets NaN through); saving it
@@ -110,9 +95,9 @@ TEST_P (ProcessorStateIgnored, BlockChangesNothing)
     p.setStateInformation (before.getData(), static_cast<int> (before.getSize()));
 
     const auto block =
-        rawBlock (c.text, static_cast<juce::uint32> (c.text.size()) - static_cast<juce::uint32> (c.lengthCut));
+        blockWithLength (c.text, static_cast<juce::uint32> (c.text.size()) - static_cast<juce::uint32> (c.lengthCut));
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_EQ (rawValue (p, "bpm"), 200.0f);
+    EXPECT_EQ (parameterValue (p, "bpm"), 200.0f);
 }
 
 const std::string bpm90 = "<ZORAL><PARAM id=\"bpm\" value=\"90\"/>";
@@ -152,16 +137,16 @@ TEST (ProcessorStateIgnored, DeclarationAfterWhiteSpaceIsRestored)
 {
     zoral::ZoralAudioProcessor p;
     const std::string text = "\r\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + bpm90 + "</ZORAL>";
-    const auto block = rawBlock (text, static_cast<juce::uint32> (text.size()));
+    const auto block = blockOf (text);
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_EQ (rawValue (p, "bpm"), 90.0f);
+    EXPECT_EQ (parameterValue (p, "bpm"), 90.0f);
 }
 
 TEST (ProcessorStateIgnored, ValidMultiByteTextIsRestored)
 {
     zoral::ZoralAudioProcessor p;
-    const auto block = rawBlock (bpm90 + "\xc3\xa9</ZORAL>", static_cast<juce::uint32> (bpm90.size() + 10));
+    const auto block = blockWithLength (bpm90 + "\xc3\xa9</ZORAL>", static_cast<juce::uint32> (bpm90.size() + 10));
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_EQ (rawValue (p, "bpm"), 90.0f);
+    EXPECT_EQ (parameterValue (p, "bpm"), 90.0f);
 }
 } // namespace

@@ -17,23 +17,6 @@ const char* const parameterIds[] = {"speed",   "retrig",    "retrigPoint", "retr
                                     "volume",  "playMode",  "chopVoices",  "chopSlices", "chopSens", "chopSliceMode",
                                     "bpmSync", "sampleBpm", "selStart",    "selEnd"};
 
-/** A state block built by hand: magic "VC2!", the length (LE), the text, a zero byte. */
-juce::MemoryBlock blockWithLength (const std::string& text, juce::uint32 lengthField)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const juce::uint32 le = juce::ByteOrder::swapIfBigEndian (lengthField);
-    block.append (&le, 4);
-    block.append (text.data(), text.size());
-    block.append ("", 1);
-    return block;
-}
-
-juce::MemoryBlock blockOf (const std::string& text)
-{
-    return blockWithLength (text, static_cast<juce::uint32> (text.size()));
-}
-
 std::string stateXml (const std::string& rootTag, const std::string& attributes, float volume = -12.0f)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + " " + attributes +

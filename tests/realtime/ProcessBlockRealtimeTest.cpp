@@ -263,8 +263,7 @@ TEST (ProcessBlockRealtimeLockTest, ABusyWriterLockSkipsTheTakeAndNeverStallsThe
     rig.processor.stopTake();
 
     // Only the blocks with the lock free reached the file.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    const auto reader = zoral::test::openWav (file);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 20 * kBlock);
 }

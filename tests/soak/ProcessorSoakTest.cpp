@@ -37,7 +37,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #include <random>
 #include <set>
-#include <string>
 #include <thread>
 #include <vector>
 
