@@ -102,12 +102,12 @@ template <class V> inline bool ZoralVoice::tickRetrigClockOf (V& v) noexcept
 
 template <class V> inline void ZoralVoice::fireRetrigOf (V& v) noexcept
 {
-    // A record that has stopped (its release ran out) stays stopped. A playing one has a
-    // readable sample: only restarts start a head, and only on a readable sample.
-    if (!v.recordPlayer.isPlaying())
+    // A record that has stopped (its release ran out) stays stopped.
+    if (!v.recordPlayer.isPlaying() || v.recordPlayer.getSample() == nullptr)
         return;
 
-    v.recordPlayer.restartAt (v.restartPoint(), v.getEffectiveRetrigFade());
+    if (v.recordPlayer.isReadable())
+        v.recordPlayer.restartAt (v.restartPoint(), v.getEffectiveRetrigFade());
     v.retrigCount += 1;
     recenterHoldOf (v);
     v.grainRestart = true;
@@ -147,11 +147,10 @@ template <class V> inline void ZoralVoice::recenterHoldOf (V& v) noexcept
     startHoldLoopOf (v);
 }
 
-// Only while the record plays, so with a readable sample.
 template <class V> inline Quad ZoralVoice::renderMicroHoldOf (V& v, Quad frame) noexcept
 {
     const bool below = v.voiceFeel.holdThreshold > std::abs (v.recordPlayer.getCurrentRate());
-    if (below && v.holdTarget < 1.0f && !v.holdPlayer.isPlaying())
+    if (below && v.holdTarget < 1.0f && !v.holdPlayer.isPlaying() && v.recordPlayer.getSample() != nullptr)
         startHoldLoopOf (v);
 
     v.holdTarget = below ? 1.0f : 0.0f;
@@ -165,7 +164,7 @@ template <class V> inline Quad ZoralVoice::renderMicroHoldOf (V& v, Quad frame) 
 
     v.holdPhase += 1.0;
     // A new loop every window keeps the hold centred on the crawling record head.
-    if (v.holdPhase >= v.holdWindow)
+    if (v.holdPhase >= v.holdWindow && v.recordPlayer.getSample() != nullptr)
         startHoldLoopOf (v);
 
     return frame + v.holdPlayer.renderStereo() * v.holdMix;
