@@ -41,14 +41,14 @@ sanitized_run() {
         -DTAVO_SANITIZE="$sanitizers" -DTAVO_BUILD_PLUGIN=OFF -DTAVO_BUILD_BENCHMARKS=OFF -DTAVO_BUILD_TESTS=ON \
         "${options[@]}"
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
-    "${run_prefix[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --label-regex "^(${labels})\$"
+    ./scripts/with-display.sh "${run_prefix[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --label-regex "^(${labels})\$"
 }
 
 # Every test that runs real threads against each other, engine and processor alike, and the soak.
 sanitized_run thread thread 'threaded|soak' tavo_engine_tests tavo_processor_tests tavo_soak_tests
 
-# All engine and processor tests and the soak. clang's build with libFuzzer's coverage on top, so
+# All engine, processor and window tests and the soak. clang's build with libFuzzer's coverage on top, so
 # that scripts/fuzz.sh (which uses this folder too) builds its fuzzers from the same objects.
-sanitized_run address address,undefined 'engine|processor|threaded|soak' \
-    tavo_engine_tests tavo_processor_tests tavo_soak_tests -- \
+sanitized_run address address,undefined 'engine|processor|gui|threaded|soak' \
+    tavo_engine_tests tavo_processor_tests tavo_editor_tests tavo_soak_tests -- \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVO_BUILD_FUZZERS=ON

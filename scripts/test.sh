@@ -13,6 +13,6 @@ jobs="$(nproc)"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_WARNINGS_AS_ERRORS=ON \
     -DTAVO_BUILD_PLUGIN=ON -DTAVO_BUILD_TESTS=ON -DTAVO_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" --parallel "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+./scripts/with-display.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
 ./scripts/sanitize.sh
 ./scripts/fuzz.sh

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/Skin.h"
+
+#include "editor/SkinGeometry.h"
+
+#include <TavoSkin.h>
+
+namespace zoral::skin
+{
+
+juce::Font font (float height, bool bold)
+{
+    return juce::Font (juce::Font::getDefaultSansSerifFontName(), height,
+                       bold ? juce::Font::bold : juce::Font::plain);
+}
+
+juce::Image image (const char* fileName)
+{
+    const auto resourceName = juce::String (fileName).replaceCharacter ('.', '_');
+    int size = 0;
+    if (const auto* data = TavoSkin::getNamedResource (resourceName.toRawUTF8(), size))
+        return juce::ImageCache::getFromMemory (data, size);
+    return {};
+}
+
+void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity)
+{
+    if (!image.isValid() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return;
+
+    const auto scale = area.getHeight() / static_cast<float> (geometry::buttonDesignHeight);
+    const auto glow = static_cast<float> (geometry::buttonGlowMargin) * scale;
+    const auto x = area.getX() - glow;
+    const auto y = area.getY() - glow;
+    const auto w = juce::jmax (0.0f, area.getWidth() + 2.0f * glow);
+    const auto h = juce::jmax (0.0f, area.getHeight() + 2.0f * glow);
+
+    const auto iw = image.getWidth();
+    const auto ih = image.getHeight();
+    const auto cs = iw / 2 < geometry::buttonMaxCapColumns + 1 ? iw / 2 - 1 : geometry::buttonMaxCapColumns;
+    const auto cd = scale * static_cast<float> (cs);
+    const auto m = w - 2.0f * cd;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (opacity);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    // Each slice goes through a transform rather than drawImage's whole-pixel destination, so the
+    // slices meet where they are meant to.
+    const auto drawSlice = [&] (int sx, int sw, float dx, float dw)
+    {
+        if (sw <= 0 || dw <= 0.0f)
+            return;
+        const auto slice = image.getClippedImage ({sx, 0, sw, ih});
+        g.drawImageTransformed (slice, juce::AffineTransform::scale (dw / static_cast<float> (sw),
+                                                                     h / static_cast<float> (ih))
+                                           .translated (dx, y));
+    };
+
+    if (m > 0.0f)
+    {
+        const auto caps = cd > 0.0f && iw >= 4;
+        if (caps)
+            drawSlice (0, cs, x, cd);
+        drawSlice (cs, iw - 2 * cs, x + cd - 0.35f, m + 0.7f);
+        if (caps)
+            drawSlice (iw - cs, cs, x + w - cd, cd);
+    }
+    else
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (w / static_cast<float> (iw),
+                                                                     h / static_cast<float> (ih))
+                                           .translated (x, y));
+    }
+}
+
+} // namespace zoral::skin

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The skin's shared pieces: colours, the one font, the embedded images and the three-slice button
+    drawing. Message thread only, like everything that draws. */
+namespace zoral::skin
+{
+
+inline const juce::Colour pink{0xFFFF3FA4};
+inline const juce::Colour cyan{0xFF38D8FF};
+inline const juce::Colour amber{0xFFF0B040};
+
+/** The editor's typeface at 'height' pixels, bold or plain. */
+juce::Font font (float height, bool bold);
+
+/** The embedded skin image named by its file name ("btn_off.png"), decoded once through JUCE's
+    image cache; a null image when the skin has no such file. */
+juce::Image image (const char* fileName);
+
+/** Draws a button image in three horizontal slices (left cap, stretched middle, right cap) so that
+    the rounded ends keep their shape at any width. Images are drawn for a body height of 175 px
+    with a 24 px glow margin, which grows 'area' on every side. Nothing for a null image or an
+    empty area. */
+void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity);
+
+} // namespace zoral::skin
