@@ -14,6 +14,7 @@ packages=(
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   clang libclang-rt-14-dev
   xvfb xauth python3
+  fonts-inter fonts-jetbrains-mono fonts-dejavu-core
 )
 
 missing=()
