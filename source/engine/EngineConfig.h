@@ -28,6 +28,9 @@ inline constexpr double dcBlockerHz = 15.0;
 inline constexpr float dcFlushLevel = 1e-20f;
 /** A released chop voice counts as idle once its DC blocker output is below this magnitude. */
 inline constexpr float idleLevel = 1e-6f;
+/** Ramp that takes the step out of the output where a sample is replaced under a sounding
+    voice, ms. */
+inline constexpr double sampleSwapRampMs = 5.0;
 /** Crossfade of the micro-hold loop as a share of the hold window. */
 inline constexpr double holdFadeShare = 0.35;
 /** Frames a voice's block renderer takes through one stage at a time at most; its stage buffers

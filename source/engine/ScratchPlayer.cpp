@@ -17,6 +17,41 @@ void ScratchPlayer::prepare (double newHostSampleRate) noexcept
 
 void ScratchPlayer::setSample (const SampleData* newSample) noexcept
 {
+    takeSample (newSample);
+    clearRegion();
+    resetHeads();
+}
+
+void ScratchPlayer::continueWithSample (const SampleData* newSample, double positionScale) noexcept
+{
+    takeSample (newSample);
+    if (!readable)
+    {
+        clearRegion();
+        resetHeads();
+        return;
+    }
+    const auto scaled = [positionScale] (double limit) noexcept
+    { return std::abs (limit) >= noLimit ? limit : limit * positionScale; };
+    limitLo = scaled (limitLo);
+    limitHi = scaled (limitHi);
+    for (auto& head : heads)
+    {
+        head.position *= positionScale;
+        head.limitLo = scaled (head.limitLo);
+        head.limitHi = scaled (head.limitHi);
+    }
+    // The region is given again by its owner in the new sample's frames; until then, scaled.
+    if (regionActive)
+        setRegion (regionStart * positionScale, regionEnd * positionScale);
+    else
+        clearRegion();
+    for (auto& head : heads)
+        head.position = clampOf (head, head.position);
+}
+
+void ScratchPlayer::takeSample (const SampleData* newSample) noexcept
+{
     sample = newSample;
     readable = sample != nullptr && sample->numChannels > 0 && sample->numFrames >= 2;
     if (readable)
@@ -33,8 +68,6 @@ void ScratchPlayer::setSample (const SampleData* newSample) noexcept
     lastPosition = lastFrame;
     interiorEnd = lastPosition - 1.0;
     updateRateRatio();
-    clearRegion();
-    resetHeads();
 }
 
 void ScratchPlayer::setRegion (double startFrame, double endFrame) noexcept

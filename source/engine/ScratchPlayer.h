@@ -60,6 +60,11 @@ public:
         Recomputes the rate ratio, clears the region and resets both heads. */
     void setSample (const SampleData* newSample) noexcept;
 
+    /** Goes on reading 'newSample' where the heads are, every position (and the region and
+        limits) scaled by 'positionScale': for a copy of the same audio at another length. Heads,
+        gains and rates carry on. An unreadable sample resets the heads as setSample() does. */
+    void continueWithSample (const SampleData* newSample, double positionScale) noexcept;
+
     /** Limits the heads to frames startFrame..endFrame; the region is only active when
         endFrame > startFrame + 1, otherwise the whole sample is the span. */
     void setRegion (double startFrame, double endFrame) noexcept;
@@ -199,6 +204,8 @@ private:
         whether the head is still active. */
     static bool stepGain (ReadHead& head) noexcept;
 
+    /** Takes 'newSample' and what the per-frame path derives from it. */
+    void takeSample (const SampleData* newSample) noexcept;
     void updateRateRatio() noexcept;
     void updateSpan() noexcept;
     void resetHeads() noexcept;

@@ -84,6 +84,19 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
 }
 
+void ZoralVoice::continueWithSample (const SampleData* sample, double positionScale) noexcept
+{
+    if (sample == nullptr || !isValid (*sample))
+    {
+        setSample (sample);
+        return;
+    }
+    for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
+        player->continueWithSample (sample, positionScale);
+    // The regions and the slice edges again in the new sample's frames.
+    setSelection (selectionStart, selectionEnd);
+}
+
 void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
 {
     voiceFeel = feel;

@@ -36,6 +36,12 @@ public:
         Silences the voice at once and forgets held notes. */
     void setSample (const SampleData* sample) noexcept;
 
+    /** [audio] Goes on playing 'sample', a copy of the audio played so far at another length
+        (a BPM SYNC stretch, or the source again): the record, the hold loop and the grains carry
+        on at their positions scaled by 'positionScale', notes, gate and envelope are kept.
+        Without a readable sample it acts as setSample(). */
+    void continueWithSample (const SampleData* sample, double positionScale) noexcept;
+
     /** [audio] Takes a sanitised copy of the feel settings and re-derives the values that depend
         on them (smoothing, crossfade, hold window, grain hop, speed and retrigger curves). */
     void setFeel (const FeelSettings& feel) noexcept;

@@ -6,6 +6,7 @@
 #include "engine/FeelSettings.h"
 #include "engine/SampleData.h"
 #include "engine/Slicing.h"
+#include "engine/SpliceSmoother.h"
 #include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
 #include "engine/concurrency/FreeSliceMailbox.h"
@@ -221,6 +222,12 @@ public:
     //==============================================================================================
     // Audio-thread engine state
 
+    /** [audio, prepareToPlay] Note-ons counted per key (any channel) that hold the SCRATCH
+        voice, beside the play gate. A key the voice has forgotten (a new sample, CHOP entered,
+        all notes off) counts 0 again, so its release cannot take the play gate's note. */
+    juce::uint8 heldKeys[128] = {};
+    /** [audio, prepareToPlay] Takes the step out where a new sample replaces a sounding one. */
+    SpliceSmoother sampleSwapSmoother;
     /** [audio, prepareToPlay] playMode of the previous block was CHOP. */
     bool lastPlayModeChop = false;
     /** Slice to audition in CHOP mode, -1 for none; message writes, audio reads. */
@@ -324,6 +331,8 @@ private:
                          const AudioBlock& block) noexcept;
     void renderFrames (float* const* out, int channels, int from, int to) noexcept;
     void applyMidiEvent (const juce::uint8* data, int numBytes, bool isChop) noexcept;
+    /** [audio] The SCRATCH voice forgot its notes: no key holds it any more. */
+    void forgetHeldKeys() noexcept;
     void clearExtraChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
     void publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;

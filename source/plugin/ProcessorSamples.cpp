@@ -18,6 +18,19 @@ void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id,
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** Whether 'next' is the audio of 'previous' again, at its own length: the same file (a BPM
+    SYNC copy of it, or the source given back), not another one. A file loaded anew is unstretched
+    like the source it replaces, so only a change of stretch ratio, or the very same delivery,
+    tells a copy from a reload. */
+bool isSameAudio (const SampleData& next, const SampleData& previous) noexcept
+{
+    if (&next == &previous)
+        return true;
+    return next.stretchRatio != previous.stretchRatio && next.path == previous.path &&
+           next.numChannels == previous.numChannels && next.sampleRate == previous.sampleRate && isValid (next) &&
+           isValid (previous);
+}
+
 /** The message-thread end of a load: delivers the sample, or reports the failure and changes
     nothing else. Does nothing when the processor is gone. */
 void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, const SampleLoadResult& result,
@@ -99,14 +112,36 @@ void ZoralAudioProcessor::serviceRetired()
 
 void ZoralAudioProcessor::takeOverDeliveredSample() noexcept
 {
-    if (const SampleData* incoming = sampleHandOff.takeOver())
+    bool continues = false;
+    double positionScale = 1.0;
+    const SampleData* incoming = sampleHandOff.takeOver (
+        [&] (const SampleData& next, const SampleData* previous) noexcept
+        {
+            continues = previous != nullptr && isSameAudio (next, *previous);
+            if (continues && previous->numFrames > 1)
+                positionScale = static_cast<double> (next.numFrames - 1) / (previous->numFrames - 1);
+        });
+    if (incoming == nullptr)
+        return;
+
+    sampleSwapSmoother.splice();
+    if (continues)
     {
-        mainVoice.setSample (incoming);
-        chopEngine.setSample (incoming);
-        // The voice forgot every held note with the old sample, the play gate's among them: an
-        // open gate must count again, or PLAY would show playing over silence.
-        lastPlayGate = false;
+        // A BPM SYNC copy of what plays (or the source back): the notes play on, at the same
+        // place in the music.
+        mainVoice.continueWithSample (incoming, positionScale);
+        chopEngine.continueWithSample (incoming, positionScale);
+        return;
     }
+
+    mainVoice.setSample (incoming);
+    chopEngine.setSample (incoming);
+    // The voice forgot every held note with the old sample. Their keys no longer hold it; an open
+    // play gate counts again, so PLAY goes on playing the new sample (without restarting the beat
+    // clock, which runs on).
+    forgetHeldKeys();
+    if (lastPlayGate)
+        mainVoice.noteOn();
 }
 
 } // namespace zoral

@@ -30,16 +30,21 @@ using zoral::test::ProcessorRig;
 
 constexpr double hostRates[] = {44100.0, 48000.0, 96000.0};
 
-/** Four seconds of a stereo tone at 'rate': 220 Hz left and 330 Hz right, 0.5 around 0.25. */
-std::shared_ptr<SampleData> toneAt (double rate)
+/** 'seconds' of a stereo tone at 'rate' from the file 'path': 220 Hz left and 330 Hz right, 0.5
+    around 0.25. A BPM SYNC copy of it is the same tone, shorter or longer, with its ratio. */
+std::shared_ptr<SampleData> toneAt (double rate, double seconds = 4.0, const char* path = "/samples/tone.wav",
+                                    double stretchRatio = 1.0)
 {
-    const int frames = static_cast<int> (4.0 * rate);
+    const int frames = static_cast<int> (seconds * rate);
     auto left = zoral::test::sine (frames, 220.0, rate, 0.5f);
     auto right = zoral::test::sine (frames, 330.0, rate, 0.5f);
     for (auto* channel : {&left, &right})
         for (auto& x : *channel)
             x += 0.25f;
-    return zoral::test::makeSample ({std::move (left), std::move (right)}, rate);
+    auto tone = zoral::test::makeSample ({std::move (left), std::move (right)}, rate);
+    tone->path = path;
+    tone->stretchRatio = stretchRatio;
+    return tone;
 }
 
 /** Knob position at which 'curve' reaches 'value' (the curves rise with the knob). */
@@ -235,6 +240,32 @@ Clicks microHoldNoteAfterLoopRestart (double rate)
     return c;
 }
 
+/** A sample delivered under a held note: a BPM SYNC copy plays on from the same place, another
+    file replaces the sound at once. */
+Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& next)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    // Not a whole number of cycles of either tone: the swap lands mid-wave.
+    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    t.rig.load (next);
+    const int at = p.play (p.ms (60));
+    c.atEvents = p.largestStep (at - 1, at + p.ms (30));
+    return c;
+}
+
+Clicks stretchedCopyUnderANote (double rate)
+{
+    return sampleSwapUnderANote (rate, toneAt (rate, 3.2, "/samples/tone.wav", 0.8));
+}
+
+Clicks otherFileUnderANote (double rate)
+{
+    return sampleSwapUnderANote (rate, toneAt (rate, 4.0, "/samples/other.wav"));
+}
+
 class RestartClickTest : public testing::TestWithParam<ClickCase>
 {
 };
@@ -250,14 +281,17 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
     }
 }
 
-// Each reproduced a click of 0.07 to 0.75 where a restart overwrote a fade that still sounded.
+// Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
+// of up to the whole signal where a delivered sample cut the sounding one off.
 INSTANTIATE_TEST_SUITE_P (ProcessorSound, RestartClickTest,
                           testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
                                            ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
                                            ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
                                            ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
                                            ClickCase{"MicroHoldNoteJustAfterALoopRestart",
-                                                     microHoldNoteAfterLoopRestart}),
+                                                     microHoldNoteAfterLoopRestart},
+                                           ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
+                                           ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote}),
                           [] (const auto& test) { return std::string (test.param.name); });
 
 //==================================================================================================
