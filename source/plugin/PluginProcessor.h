@@ -255,6 +255,17 @@ public:
     std::atomic<bool> stretchJobRunning{false};
     /** [message] Generation counter of stretch requests. */
     int stretchGeneration = 0;
+    /** [message] The selection a restored state holds for the sample it reloads: the reload
+        keeps it instead of selecting the whole sample. Pending until the next unstretched
+        delivery, which takes it only when it is that file. */
+    struct RestoredSelection
+    {
+        bool pending = false;
+        juce::String path;
+        float start = 0.0f;
+        float end = 1.0f;
+    };
+    RestoredSelection restoredSelection;
     /** [message] Path of a sample whose load failed. */
     juce::String missingSamplePath;
     /** [message] Last load error text. */

@@ -48,6 +48,7 @@ void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, co
     p->missingSamplePath = path;
     p->statusMessage = result.error;
     p->takeLoadPending = false;
+    p->restoredSelection.pending = false;
     p->refreshStateMirror();
     p->sendChangeMessage();
 }
@@ -81,13 +82,19 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
             setParameterNow (apvts, "sampleBpm", std::clamp (tempoInUse.load(), 0.0f, 300.0f));
+        // Restored cuts still waiting for a sample would otherwise land on the take.
+        pendingFreeSlicesText.clear();
         clearFreeSlices();
     }
 
     if (unstretched)
     {
-        setParameterNow (apvts, "selStart", 0.0f);
-        setParameterNow (apvts, "selEnd", 1.0f);
+        // A sample the user drops, or a take, is selected whole; the reload of a restored state
+        // keeps the selection saved with it.
+        const bool restored = restoredSelection.pending && restoredSelection.path.toStdString() == sample->path;
+        restoredSelection.pending = false;
+        setParameterNow (apvts, "selStart", restored ? restoredSelection.start : 0.0f);
+        setParameterNow (apvts, "selEnd", restored ? restoredSelection.end : 1.0f);
         sourceSample = sample;
         lastStretchRatio = 1.0;
         ++stretchGeneration;
