@@ -93,6 +93,8 @@ inline constexpr int stretchTailFadeFrames = 64;
 inline constexpr int takeFileBufferBytes = 32768;
 /** FIFO between the audio thread and the take writer thread, in samples per channel. */
 inline constexpr int takeFifoSamples = 32768;
+/** Longest an offline render waits for room in a take's FIFO before it drops a block, ms. */
+inline constexpr int offlineTakeWaitMs = 10000;
 /** A stopped take becomes the sample only when its file is larger than this, in bytes. */
 inline constexpr long long maxUnloadedTakeBytes = 1024;
 /** Bits per sample of take and selection files. */

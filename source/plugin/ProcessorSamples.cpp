@@ -81,7 +81,11 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         // the previous sample mean nothing for it.
         takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
-            setParameterNow (apvts, "sampleBpm", std::clamp (tempoInUse.load(), 0.0f, 300.0f));
+        {
+            const float tempo = std::clamp (tempoInUse.load(), 0.0f, 300.0f);
+            setParameterNow (apvts, "sampleBpm", tempo);
+            takeTempo = {sample.get(), sampleBpmParam->load(), tempo};
+        }
         // Restored cuts still waiting for a sample would otherwise land on the take.
         pendingFreeSlicesText.clear();
         clearFreeSlices();
@@ -96,6 +100,8 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         setParameterNow (apvts, "selStart", restored ? restoredSelection.start : 0.0f);
         setParameterNow (apvts, "selEnd", restored ? restoredSelection.end : 1.0f);
         sourceSample = sample;
+        if (takeTempo.source != sample.get())
+            takeTempo = {};
         lastStretchRatio = 1.0;
         ++stretchGeneration;
     }

@@ -198,6 +198,7 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path)
         statusMessage = "File not found";
         activeSample.reset();
         sourceSample.reset();
+        takeTempo = {};
         lastStretchRatio = 1.0;
         ++stretchGeneration;
         restoredSelection.pending = false;
