@@ -74,7 +74,7 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
         player->setCurrentRate (1.0);
     }
     // The selection is kept as fractions: it becomes the new sample's region in all three players.
-    setSelection (selectionStart, selectionEnd);
+    applySelection();
 
     grainRestart = true;
     env = gate = 0.0f;
@@ -94,7 +94,7 @@ void ZoralVoice::continueWithSample (const SampleData* sample, double positionSc
     for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
         player->continueWithSample (sample, positionScale);
     // The regions and the slice edges again in the new sample's frames.
-    setSelection (selectionStart, selectionEnd);
+    applySelection();
 }
 
 void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
@@ -184,10 +184,20 @@ void ZoralVoice::disableRetrig() noexcept
 
 void ZoralVoice::setSelection (double start, double end) noexcept
 {
+    // Given every block, and mostly unchanged: the players already hold it.
+    if (start == selectionStart && end == selectionEnd)
+        return;
     selectionStart = start;
     selectionEnd = end;
+    applySelection();
+}
+
+void ZoralVoice::applySelection() noexcept
+{
     if (!recordPlayer.isReadable())
         return;
+    const double start = selectionStart;
+    const double end = selectionEnd;
 
     const double last = recordPlayer.getSample()->numFrames - 1;
     for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})

@@ -178,6 +178,8 @@ private:
 
     template <Delivery delivery>
     void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    /** The selection's frames as the region of all three players (and the slice edges). */
+    void applySelection() noexcept;
     /** The slice edges the release watches: the reach of the record's current head, which is the
         slice inside the selection. */
     void takeSliceEdges() noexcept;
