@@ -35,11 +35,10 @@ void ScratchPlayer::continueWithSample (const SampleData* newSample, double posi
     { return std::abs (limit) >= noLimit ? limit : limit * positionScale; };
     limitLo = scaled (limitLo);
     limitHi = scaled (limitHi);
-    for (auto& head : heads)
+    for (int h = 0; h < numHeads; ++h)
     {
-        head.position *= positionScale;
-        head.limitLo = scaled (head.limitLo);
-        head.limitHi = scaled (head.limitHi);
+        heads[h].position *= positionScale;
+        headLimits[h] = {scaled (headLimits[h].lo), scaled (headLimits[h].hi)};
     }
     // The region is given again by its owner in the new sample's frames; until then, scaled.
     if (regionActive)
@@ -110,53 +109,63 @@ void ScratchPlayer::updateSpan() noexcept
     spanLo = regionActive ? std::max (regionStart, 0.0) : 0.0;
     spanHi = regionActive ? std::min (regionEnd, lastPosition) : lastPosition;
     // Running heads follow a new region at once, each inside its own limit.
-    for (auto& head : heads)
-        boundHead (head, spanLo, spanHi);
+    for (int h = 0; h < numHeads; ++h)
+        boundHead (heads[h], headLimits[h], spanLo, spanHi);
 }
 
-ScratchPlayer::ReadHead& ScratchPlayer::restartHeads (ReadHead* heads, double fadeLength) noexcept
+ScratchPlayer::ReadHead& ScratchPlayer::restartHeads (ReadHead* heads, Limit* limits, double fadeLength) noexcept
 {
     const auto step = static_cast<float> (1.0 / std::max (1.0, fadeLength));
 
-    ReadHead outgoing = heads[0];
-    outgoing.targetGain = 0.0f;
-    outgoing.gainStep = step;
-    if (!outgoing.active)
-        outgoing.gain = 0.0f;
+    // Each head moves between slots with its limit.
+    struct Slot
+    {
+        ReadHead head;
+        Limit limit;
+    };
+    const Slot before[numHeads] = {{heads[0], limits[0]}, {heads[1], limits[1]}, {heads[2], limits[2]}};
+    const auto place = [&] (int to, const Slot& slot) noexcept
+    {
+        heads[to] = slot.head;
+        limits[to] = slot.limit;
+    };
+
+    Slot outgoing = before[0];
+    outgoing.head.targetGain = 0.0f;
+    outgoing.head.gainStep = step;
+    if (!outgoing.head.active)
+        outgoing.head.gain = 0.0f;
 
     // A fading head with no more than one step of its fade left is let go: it would fall silent
     // on the next frame anyway, so that is all the change it makes.
-    const auto stillHeard = [] (const ReadHead& head) noexcept { return head.active && head.gain > head.gainStep; };
+    const auto stillHeard = [] (const Slot& slot) noexcept
+    { return slot.head.active && slot.head.gain > slot.head.gainStep; };
     // What was heard goes on fading, no slower than the new crossfade.
-    const auto quicken = [step] (ReadHead head) noexcept
+    const auto quicken = [step] (Slot slot) noexcept
     {
-        head.gainStep = std::max (head.gainStep, step);
-        return head;
+        slot.head.gainStep = std::max (slot.head.gainStep, step);
+        return slot;
     };
 
-    if (outgoing.active && outgoing.gain > 0.0f)
+    if (outgoing.head.active && outgoing.head.gain > 0.0f)
     {
-        ReadHead earlier = heads[1];
-        if (stillHeard (heads[1]) || stillHeard (heads[2]))
+        const bool firstHeard = stillHeard (before[1]);
+        const bool secondHeard = stillHeard (before[2]);
+        if (firstHeard || secondHeard)
         {
             // Two slots for three heads at most: the quietest goes.
-            const ReadHead& louder = !stillHeard (heads[1]) || (stillHeard (heads[2]) && heads[2].gain > heads[1].gain)
-                                         ? heads[2]
-                                         : heads[1];
-            earlier = quicken (louder);
-            if (earlier.gain > outgoing.gain && stillHeard (heads[1]) && stillHeard (heads[2]))
-            {
-                const ReadHead& quieter = &louder == &heads[1] ? heads[2] : heads[1];
-                if (quieter.gain > outgoing.gain)
-                    outgoing = quicken (quieter);
-            }
-            heads[2] = earlier;
+            const bool secondLouder = !firstHeard || (secondHeard && before[2].head.gain > before[1].head.gain);
+            const Slot& louder = secondLouder ? before[2] : before[1];
+            const Slot& quieter = secondLouder ? before[1] : before[2];
+            if (firstHeard && secondHeard && quieter.head.gain > outgoing.head.gain)
+                outgoing = quicken (quieter);
+            place (2, quicken (louder));
         }
         else
         {
             heads[2].active = false;
         }
-        heads[1] = outgoing;
+        place (1, outgoing);
     }
     // Otherwise nothing of the current head is heard yet (a second restart on the same frame):
     // the heads fading from before go on as they are.
@@ -184,8 +193,11 @@ template Quad ScratchPlayer::renderSecondFadeOf<ScratchPlayer::Block> (ScratchPl
 
 void ScratchPlayer::resetHeads() noexcept
 {
-    for (auto& head : heads)
-        head = ReadHead{};
+    for (int h = 0; h < numHeads; ++h)
+    {
+        heads[h] = ReadHead{};
+        headLimits[h] = Limit{};
+    }
 }
 
 } // namespace zoral

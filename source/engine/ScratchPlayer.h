@@ -33,15 +33,21 @@ public:
     /** One read head. */
     struct ReadHead
     {
-        double position = 0.0;     ///< read position in frames of the sample, fractional
-        float gain = 0.0f;         ///< current gain 0..1
-        float targetGain = 0.0f;   ///< 1 for a playing head, 0 for a head fading out
-        float gainStep = 0.01f;    ///< gain change per frame: 1 / crossfade length in samples
-        bool active = false;       ///< the head is rendered
-        double lo = 0.0;           ///< lowest position the head reaches: the span and its limit
-        double hi = 0.0;           ///< highest position the head reaches
-        double limitLo = -noLimit; ///< the player's limit when the head started
-        double limitHi = noLimit;
+        double position = 0.0;   ///< read position in frames of the sample, fractional
+        float gain = 0.0f;       ///< current gain 0..1
+        float targetGain = 0.0f; ///< 1 for a playing head, 0 for a head fading out
+        float gainStep = 0.01f;  ///< gain change per frame: 1 / crossfade length in samples
+        bool active = false;     ///< the head is rendered
+        double lo = 0.0;         ///< lowest position the head reaches: the span within its limit
+        double hi = 0.0;         ///< highest position the head reaches
+    };
+
+    /** Frames a head may reach besides the span: the player's limit when the head started. Kept
+        beside the heads rather than in them, so that the heads stay small to copy. */
+    struct Limit
+    {
+        double lo = -noLimit;
+        double hi = noLimit;
     };
 
     /** Heads of a player: the current one and up to two fading out. */
@@ -158,11 +164,11 @@ private:
     {
         return position < head.lo ? head.lo : (position < head.hi ? position : head.hi);
     }
-    /** Sets the head's reach to the span 'lo'..'hi' within its own limit. */
-    static void boundHead (ReadHead& head, double lo, double hi) noexcept
+    /** Sets the head's reach to the span 'lo'..'hi' within its limit. */
+    static void boundHead (ReadHead& head, const Limit& limit, double lo, double hi) noexcept
     {
-        head.lo = std::max (lo, head.limitLo);
-        head.hi = std::min (hi, head.limitHi);
+        head.lo = std::max (lo, limit.lo);
+        head.hi = std::min (hi, limit.hi);
         // A limit outside the span leaves the head on the span's nearest end.
         if (head.lo > hi)
             head.lo = head.hi = hi;
@@ -178,7 +184,7 @@ private:
     /** The heads' part of restartAt(): what is heard turns into the fading heads, and head 0
         becomes a new current head rising over 'fadeLength', still to be placed. Returns head 0.
         Out of line: restarts are rare and the per-frame path stays small enough to inline. */
-    static ReadHead& restartHeads (ReadHead* heads, double fadeLength) noexcept;
+    static ReadHead& restartHeads (ReadHead* heads, Limit* limits, double fadeLength) noexcept;
     /** Head 2's share of renderStereo(): its gain step, its read (when it still sounds) and its
         move. Out of line for the same reason; defined for the player and its Block. */
     template <class P> static Quad renderSecondFadeOf (P& p, double increment) noexcept;
@@ -223,6 +229,9 @@ private:
     bool regionActive = false;
     float smoothCoeff = 0.98f; ///< one-pole smoothing coefficient; 0 = no smoothing
     ReadHead heads[numHeads];
+    /** The limit each head started with. Mutable: a Block of this player restarts heads and
+        moves their limits here directly (it copies the heads, which it writes back, but not these). */
+    mutable Limit headLimits[numHeads];
     double limitLo = -noLimit; ///< limit of heads started from now on
     double limitHi = noLimit;
 
@@ -267,6 +276,7 @@ public:
         , currentRate (player.currentRate)
         , smoothCoeff (player.smoothCoeff)
         , heads{player.heads[0], player.heads[1], player.heads[2]}
+        , headLimits (player.headLimits)
         , channelData{player.channelData[0], player.channelData[1]}
         , lastFrame (player.lastFrame)
         , lastPosition (player.lastPosition)
@@ -363,6 +373,7 @@ private:
     double currentRate;
     float smoothCoeff;
     ReadHead heads[numHeads];
+    Limit* headLimits; ///< the player's own: restarts move the limits there at once
     const float* channelData[2];
     int lastFrame;
     double lastPosition;
@@ -401,10 +412,9 @@ inline bool ScratchPlayer::stepGain (ReadHead& head) noexcept
 
 template <class P> inline void ScratchPlayer::restartAtOf (P& p, double newPosition, double fadeLength) noexcept
 {
-    ReadHead& current = restartHeads (p.heads, fadeLength);
-    current.limitLo = p.limitLo;
-    current.limitHi = p.limitHi;
-    boundHead (current, p.spanLo, p.spanHi);
+    ReadHead& current = restartHeads (p.heads, p.headLimits, fadeLength);
+    p.headLimits[0] = {p.limitLo, p.limitHi};
+    boundHead (current, p.headLimits[0], p.spanLo, p.spanHi);
     current.position = clampOf (current, newPosition);
 }
 
