@@ -200,29 +200,11 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     const auto ringRadius = skin.ringRadiusUnits * k;
     const auto v = value();
     const auto angle = angleOf (v);
-    const auto spin = static_cast<float> (spinAngle);
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    if (skin.recordImage.isValid())
-    {
-        const auto diameter = 2.0f * recordRadius / skin.recordFill;
-        g.drawImageTransformed (skin.recordImage,
-                                juce::AffineTransform::scale (diameter / static_cast<float> (skin.recordImage.getWidth()))
-                                    .translated (-diameter / 2.0f, -diameter / 2.0f)
-                                    .rotated (spin)
-                                    .translated (centre));
-    }
-
-    const auto onRecord = juce::AffineTransform::scale (recordRadius).rotated (spin).translated (centre);
-    for (const auto& scratch : scratches)
-    {
-        g.setColour (juce::Colours::white.withAlpha (scratch.alpha));
-        g.strokePath (scratch.curve,
-                      juce::PathStrokeType (juce::jmax (scratch.width * recordRadius, 0.5f), juce::PathStrokeType::mitered,
-                                            juce::PathStrokeType::butt),
-                      onRecord);
-    }
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    drawRecord (g, centre, recordRadius, scale);
     g.setOpacity (1.0f);
 
     const auto [from, to] = arcLimits (mode, angle);
@@ -236,11 +218,7 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
         band.addPieSegment (circle (centre, outer), from, to, inner / outer);
         g.reduceClipRegion (band);
         g.setOpacity (1.0f);
-        const auto side = 2.0f * ringRadius / skin.ringFill;
-        g.drawImageTransformed (skin.ringImage,
-                                juce::AffineTransform::scale (side / static_cast<float> (skin.ringImage.getWidth()),
-                                                              side / static_cast<float> (skin.ringImage.getHeight()))
-                                    .translated (centre.x - side / 2.0f, centre.y - side / 2.0f));
+        drawRing (g, centre, ringRadius, scale);
         ringDrawn = true;
     }
 
@@ -284,6 +262,64 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     }
     g.setColour (juce::Colours::white);
     g.fillEllipse (circle (pointer, 8.0f * k));
+}
+
+void ZoralKnob::drawRecord (juce::Graphics& g, juce::Point<float> centre, float recordRadius, float scale)
+{
+    const auto spin = static_cast<float> (spinAngle);
+    const auto diameter = 2.0f * recordRadius / skin.recordFill * scale;
+    if (skin.recordImage.isValid() && diameter != recordCacheDiameter)
+    {
+        // A pixel of margin keeps the disc's edge clear of the picture's edge when it is turned.
+        const auto side = static_cast<int> (std::ceil (diameter)) + 2;
+        const auto middle = static_cast<float> (side) / 2.0f;
+        juce::Image picture (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        juce::Graphics cg (picture);
+        cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        cg.drawImageTransformed (skin.recordImage,
+                                 juce::AffineTransform::scale (diameter / static_cast<float> (skin.recordImage.getWidth()))
+                                     .translated (middle - diameter / 2.0f, middle - diameter / 2.0f));
+
+        // The scratches turn with the record, so they are drawn onto it, at the width they show.
+        const auto onRecord = juce::AffineTransform::scale (recordRadius * scale).translated (middle, middle);
+        for (const auto& scratch : scratches)
+        {
+            cg.setColour (juce::Colours::white.withAlpha (scratch.alpha));
+            cg.strokePath (scratch.curve,
+                           juce::PathStrokeType (juce::jmax (scratch.width * recordRadius, 0.5f) * scale,
+                                                 juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                           onRecord);
+        }
+        record.setPicture (picture);
+        recordCacheDiameter = diameter;
+    }
+
+    if (record.isEmpty())
+        return;
+    const auto frame = record.render (centre * scale, spin);
+    g.drawImageTransformed (record.frame(), juce::AffineTransform::translation (frame.getPosition().toFloat()).scaled (1.0f / scale));
+}
+
+void ZoralKnob::drawRing (juce::Graphics& g, juce::Point<float> centre, float ringRadius, float scale)
+{
+    const auto side = 2.0f * ringRadius / skin.ringFill * scale;
+    const auto exact = juce::Rectangle<float> (side, side).withCentre (centre * scale);
+    if (exact != ringCacheArea)
+    {
+        // Placed on whole device pixels, so that each frame copies it instead of resampling it.
+        ringCacheBounds = exact.getSmallestIntegerContainer();
+        ringCache = juce::Image (juce::Image::ARGB, ringCacheBounds.getWidth(), ringCacheBounds.getHeight(), true,
+                                 juce::SoftwareImageType());
+        juce::Graphics cg (ringCache);
+        cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        cg.drawImageTransformed (skin.ringImage,
+                                 juce::AffineTransform::scale (side / static_cast<float> (skin.ringImage.getWidth()),
+                                                               side / static_cast<float> (skin.ringImage.getHeight()))
+                                     .translated (exact.getPosition() - ringCacheBounds.getPosition().toFloat()));
+        ringCacheArea = exact;
+    }
+    g.drawImageTransformed (ringCache, juce::AffineTransform::translation (ringCacheBounds.getPosition().toFloat())
+                                           .scaled (1.0f / scale));
 }
 
 void ZoralKnob::paintFallback (juce::Graphics& g)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/TurnedDisc.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +97,8 @@ private:
     float value() const;
     void paintSkinned (juce::Graphics&);
     void paintFallback (juce::Graphics&);
+    void drawRecord (juce::Graphics&, juce::Point<float> centre, float recordRadius, float scale);
+    void drawRing (juce::Graphics&, juce::Point<float> centre, float ringRadius, float scale);
 
     Skin skin;
     bool hasSkin = false;
@@ -111,6 +115,16 @@ private:
     const int seed;
 
     juce::Image fallbackRecord;
+
+    // The record with its scratches and the ring, each drawn once at the size it appears on the
+    // screen (device pixels). A frame then turns one small image and copies one, instead of
+    // resampling the full-size artwork and stroking every scratch sixty times a second. Rebuilt when
+    // the skin, the knob's size or the display scale changes.
+    TurnedDisc record;
+    float recordCacheDiameter = 0.0f; ///< device pixels the record was drawn at
+    juce::Image ringCache;
+    juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels from the knob's origin
+    juce::Rectangle<int> ringCacheBounds;  ///< the whole pixels the cache covers
     double spinAngle = 0.0;
     float dragStartValue = 0.0f;
     int dragStartY = 0;

@@ -53,6 +53,10 @@ void ZoralKnob::setSkin (Skin newSkin)
 {
     skin = std::move (newSkin);
     hasSkin = skin.recordImage.isValid();
+    record.setPicture ({});
+    recordCacheDiameter = 0.0f;
+    ringCache = {};
+    ringCacheArea = {};
 
     scratches.clear();
     juce::Random random (static_cast<juce::int64> (seed));
