@@ -22,10 +22,11 @@ juce::uint32 pack (juce::uint64 lanes) noexcept
     return static_cast<juce::uint32> ((lanes & 0x00FF00FFu) | ((lanes >> 24) & 0xFF00FF00u));
 }
 
-/** 'b' mixed into 'a' by f / 256. */
+/** 'b' mixed into 'a' by f / 256, rounded to nearest (a lane never holds more than 0xFF80). */
 juce::uint64 mix (juce::uint64 a, juce::uint64 b, juce::uint64 f) noexcept
 {
-    return ((a * (256 - f) + b * f) >> 8) & laneMask;
+    constexpr juce::uint64 half = 0x0080008000800080ull;
+    return ((a * (256 - f) + b * f + half) >> 8) & laneMask;
 }
 } // namespace
 
