@@ -343,8 +343,12 @@ void ZoralEditor::paint (juce::Graphics& g)
 
     // The art covers the design size only; below it, with the calibration panel open, the fill shows.
     if (background.isValid())
-        g.drawImage (background, juce::Rectangle<int> (windowWidth, windowHeight).toFloat(),
-                     juce::RectanglePlacement::stretchToFit);
+    {
+        const auto& art = backgroundAt (g.getInternalContext().getPhysicalPixelScaleFactor());
+        g.drawImageTransformed (art, juce::AffineTransform::scale (
+                                         static_cast<float> (windowWidth) / static_cast<float> (art.getWidth()),
+                                         static_cast<float> (windowHeight) / static_cast<float> (art.getHeight())));
+    }
 
     skin::drawButtonImage (g, skin::image ("btn_readout.png"),
                            {art (tempoPlateArt.getX()), art (tempoPlateArt.getY()), art (tempoPlateArt.getWidth()),
@@ -353,6 +357,20 @@ void ZoralEditor::paint (juce::Graphics& g)
 
     paintMeter (g, meterLevelLeft, skin::pink, art (meterLeftX));
     paintMeter (g, meterLevelRight, skin::cyan, art (meterRightX));
+}
+
+const juce::Image& ZoralEditor::backgroundAt (float scale)
+{
+    const int width = juce::roundToInt (static_cast<float> (windowWidth) * scale);
+    const int height = juce::roundToInt (static_cast<float> (windowHeight) * scale);
+    if (backgroundOnScreen.getWidth() != width || backgroundOnScreen.getHeight() != height)
+    {
+        backgroundOnScreen = juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false);
+        juce::Graphics g (backgroundOnScreen);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (background, backgroundOnScreen.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+    return backgroundOnScreen;
 }
 
 void ZoralEditor::resized()

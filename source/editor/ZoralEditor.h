@@ -142,6 +142,13 @@ public:
     double lastTickMs = 0.0;
 
 private:
+    /** 'background' resampled once to the pixels it covers on the screen at 'scale' (device pixels
+        per window pixel), so that a repaint copies it instead of resampling the full-size art. */
+    const juce::Image& backgroundAt (float scale);
+
+    juce::Image backgroundOnScreen;
+
+private:
     /** Children the table places: the strip, 3 knobs, 5 text lines, 9 buttons, the tempo box,
         4 rotaries and REC. */
     static constexpr int numLayoutRows = 24;
