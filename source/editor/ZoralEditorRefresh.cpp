@@ -331,7 +331,11 @@ void ZoralEditor::refreshTexts()
 
     juce::String status;
     if (p.recording.load())
-        status = "RECORDING  " + decimals (p.takeSeconds.load(), 1) + "s";
+    {
+        // Nothing: the strip's recording frame writes "RECORDING  <seconds>s" in this very place
+        // (the status line lies over the strip's lower right corner), and two copies a few pixels
+        // apart read as neither.
+    }
     else if (chopMode)
     {
         const int sounding = p.chopVoicesSounding.load();

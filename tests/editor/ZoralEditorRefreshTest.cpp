@@ -441,7 +441,8 @@ const TextCase textCases[] = {
          r.processor().recording = true;
          r.processor().takeSeconds = 12.34;
      },
-     nullptr, nullptr, nullptr, is ("RECORDING  12.3s")},
+     // The strip's recording frame says it where the status line would; the line leaves it to it.
+     nullptr, nullptr, nullptr, is ("")},
 };
 
 INSTANTIATE_TEST_SUITE_P (Readouts, ZoralEditorTexts, testing::ValuesIn (textCases), CaseName{});
