@@ -94,6 +94,71 @@ private:
     juce::Time downTime = now;
 };
 
+/** A component in a window of its own on the display, with a mouse driven through the window:
+    JUCE turns each step into the mouse events a real pointer would give whatever component lies
+    under it, hover, click counts and drags included. For components whose behaviour depends on
+    the pointer really being over them (buttons). */
+class WindowPointer
+{
+public:
+    explicit WindowPointer (juce::Component& target)
+        : component (target)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~WindowPointer()
+    {
+        if (held.isAnyMouseButtonDown())
+            release (last.x, last.y);
+        component.removeFromDesktop();
+    }
+
+    void move (float x, float y) { send (x, y, {}); }
+
+    void press (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        move (x, y);
+        held = buttons;
+        send (x, y, held);
+    }
+
+    void drag (float x, float y) { send (x, y, held); }
+
+    void release (float x, float y)
+    {
+        held = {};
+        send (x, y, {});
+    }
+
+    /** A press and release far enough in time from any earlier click not to count as a double. */
+    void click (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        time += 1000;
+        press (x, y, buttons);
+        release (x, y);
+    }
+
+private:
+    void send (float x, float y, juce::ModifierKeys mods)
+    {
+        auto* peer = component.getPeer();
+        ASSERT_NE (peer, nullptr);
+        last = {x, y};
+        time += 20;
+        // JUCE asks the system where the pointer is when it decides what it is over.
+        juce::Desktop::setMousePosition (component.localPointToGlobal (last).roundToInt());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& component;
+    juce::ModifierKeys held;
+    juce::Point<float> last;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
 /** What a parameter tells the host, in order: "begin", "end", and each value set (normalised). */
 class ParameterLog : private juce::AudioProcessorParameter::Listener
 {

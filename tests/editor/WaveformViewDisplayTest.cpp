@@ -209,11 +209,6 @@ struct SliceCase
     float selEnd;
 };
 
-void PrintTo (const SliceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 /** Onsets every 4000 frames, strongest first, getting weaker along the sample. */
 std::shared_ptr<SampleData> withOnsets (int frames)
 {
@@ -343,11 +338,6 @@ struct SpanCase
     bool spanOnRight;  ///< the record runs right of the point
     bool plateOnRight; ///< the readout sits right of the point
 };
-
-void PrintTo (const SpanCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WaveformViewRetrigSpan : public testing::TestWithParam<SpanCase>
 {
