@@ -76,7 +76,7 @@ TEST (WaveformViewPoint, DoubleClickIsTwoPressesEachInItsOwnGesture)
     s.pointer.doubleClick (400.0f, 40.0f);
 
     EXPECT_EQ (point.text(), "begin 0.490 end begin 0.490 end");
-    EXPECT_TRUE (mode.entries.empty());
+    EXPECT_TRUE (mode.events.empty());
     EXPECT_EQ (s.processor().freeSliceMailbox.currentSequence(), 0u); // no cut published
 }
 
@@ -86,7 +86,7 @@ TEST (WaveformViewPoint, NothingHappensWithoutSample)
     ParameterLog point (parameter (s, "retrigPoint"));
     s.pointer.click (400.0f, 40.0f);
     s.pointer.doubleClick (400.0f, 40.0f);
-    EXPECT_TRUE (point.entries.empty());
+    EXPECT_TRUE (point.events.empty());
 }
 
 //==================================================================================================
@@ -171,8 +171,8 @@ TEST_P (WaveformViewHandleDrag, FollowsThePointerKeepingClearOfTheOtherHandle)
     s.pointer.release (c.dragX, 40.0f);
 
     EXPECT_EQ (moved.text(), c.log);
-    EXPECT_TRUE (other.entries.empty());
-    EXPECT_TRUE (point.entries.empty()); // the handle comes before the retrigger point
+    EXPECT_TRUE (other.events.empty());
+    EXPECT_TRUE (point.events.empty()); // the handle comes before the retrigger point
     EXPECT_NEAR (s.processor().apvts.getRawParameterValue (c.moved)->load(), c.finalValue, 1e-6);
     EXPECT_EQ (s.strip.draggingHandle, 0);
 }
@@ -484,7 +484,7 @@ TEST (WaveformViewCuts, WithoutSlicesADoubleClickChangesNothingButPublishes)
     s.pointer.doubleClick (300.0f, 40.0f);
 
     EXPECT_EQ (s.strip.slices.count, 0);
-    EXPECT_TRUE (mode.entries.empty()); // no cuts to make FREE
+    EXPECT_TRUE (mode.events.empty()); // no cuts to make FREE
     EXPECT_GT (s.processor().freeSliceMailbox.currentSequence(), 0u);
 }
 
@@ -643,7 +643,7 @@ TEST_F (WaveformViewChip, WhileRecordingTheChipIsNotThere)
     EXPECT_FALSE (s.strip.chipPressed);
     EXPECT_TRUE (s.dragged.empty());
     EXPECT_TRUE (s.revealed.empty());
-    EXPECT_FALSE (point.entries.empty()); // the press reached the record beneath
+    EXPECT_FALSE (point.events.empty()); // the press reached the record beneath
     s.processor().stopTake();
 }
 
