@@ -4,11 +4,12 @@
 //
 // A desktop's window manager interns the WM_ and _NET_WM_ atoms when it starts. JUCE looks several
 // of them up without creating them and then sets window properties with whatever it found; on a
-// server without a window manager it finds none and sets a property named by atom 0, which the
-// server refuses with an error that ends the program as soon as a test opens a window. So the
-// atoms are interned here, before JUCE connects (at static initialisation, before main), over a
-// connection that stays open for the whole run: an X server that loses its last client resets and
-// forgets its atoms.
+// server without a window manager it finds none and sets a property named by atom 0. The server
+// refuses that, and outside a JUCE application (only there does JUCE install an X error handler
+// that lets such errors pass) Xlib's own handler ends the program as soon as a test opens a
+// window. So the atoms are interned here, before JUCE connects (at static initialisation, before
+// main), over a connection that stays open for the whole run: an X server that loses its last
+// client resets and forgets its atoms.
 
 #include <dlfcn.h>
 
