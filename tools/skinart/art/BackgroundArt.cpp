@@ -195,7 +195,8 @@ void displayWell (Canvas& c)
 {
     const auto strip = artBox (geometry::stripBox);
     const auto frame = strip.expanded (8.0f * art, 6.0f * art);
-    const auto glass = strip.expanded (3.0f * art, 2.5f * art);
+    // The glass reaches a little past the strip, so its walls stay clear of what the strip draws.
+    const auto glass = strip.expanded (4.5f * art, 4.0f * art);
 
     // A raised frame of darker metal, then the glass sunk into it.
     const auto frameMask = Mask::ofPath (roundedBox (frame, 11.0f * art));
@@ -251,7 +252,7 @@ void platter (Canvas& c, const Platter& p)
     const auto ring = static_cast<float> (geometry::knobRingRadiusUnits) * k;
     const auto rimOuter = ring - 8.0f * k;
     const auto channelOuter = ring + 9.5f * k;
-    const auto well = ring + 35.0f * k;
+    const auto well = ring + 33.5f * k;
     const auto accent = colour (accentOf (p.side));
 
     // The well the platter turns in, its floor in shadow under its upper wall.
@@ -302,7 +303,7 @@ void platter (Canvas& c, const Platter& p)
         const auto theta = std::atan2 (dx, -dy);
         const auto lightFrom = std::atan2 (-lightX, lightY);
         const auto facing = -(dx * lightX + dy * lightY) / std::sqrt (dx * dx + dy * dy);
-        const auto k2 = 0.22f + 0.12f * facing + 0.16f * std::pow (std::max (0.0f, std::cos (theta - lightFrom)), 8.0f);
+        const auto k2 = 0.15f + 0.08f * facing + 0.14f * std::pow (std::max (0.0f, std::cos (theta - lightFrom)), 8.0f);
         return rgb (k2 * 0.97f, k2, k2 * 1.05f);
     });
     bevel (c, rim, 2.0f, 0.4f, true);
@@ -325,11 +326,11 @@ void platter (Canvas& c, const Platter& p)
     if (count > 0)
         print (c, marks, ink, 0.30f);
 
-    const auto legend = inter (11.0f, "Semi Bold", 0.30f);
+    const auto legend = inter (13.0f, "Semi Bold", 0.24f);
     const auto ends = p.side == Side::speed ? std::pair<const char*, const char*> {"REV", "FWD"} : std::pair<const char*, const char*> {"MIN", "MAX"};
     const auto legendRadius = well - 16.0f * art;
-    print (c, arcTextPath (ends.first, legend, centre, legendRadius, -recordTravel - 0.16f, true), ink, 0.45f);
-    print (c, arcTextPath (ends.second, legend, centre, legendRadius, recordTravel + 0.16f, true), ink, 0.45f);
+    print (c, arcTextPath (ends.first, legend, centre, legendRadius, -recordTravel - 0.17f, true), ink, 0.55f);
+    print (c, arcTextPath (ends.second, legend, centre, legendRadius, recordTravel + 0.17f, true), ink, 0.55f);
 }
 
 // ---- The LED meters ---------------------------------------------------------------------------------
@@ -408,7 +409,7 @@ void smallKnobSeat (Canvas& c, geometry::Box box, const char* name)
         marks.addPath (tick);
     }
     print (c, marks, ink, 0.40f);
-    print (c, textPath (name, inter (11.0f, "Semi Bold", 0.22f), {centre.x, bounds.getBottom() + 14.0f * art}), ink, 0.55f);
+    print (c, textPath (name, inter (12.5f, "Semi Bold", 0.2f), {centre.x, bounds.getBottom() + 14.0f * art}), ink, 0.6f);
 }
 
 void seats (Canvas& c)

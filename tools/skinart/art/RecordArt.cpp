@@ -108,17 +108,21 @@ Canvas vinyl (Side side)
         // track cut a little louder or softer than the next.
         const auto track = std::floor ((u - grooveFrom) * 9.0f);
         const auto loudness = 0.55f + 0.45f * hashUnit (static_cast<int> (track), 1, text.seed);
-        const auto fine = noise1 (d / 2.6f, text.seed);
-        const auto coarse = noise1 (d / 8.0f, text.seed + 11);
-        const auto groove = clamp01 ((0.5f * fine + 0.5f * coarse) * loudness * 1.25f);
+        // (Kept coarser than a screen pixel at the size the knob draws the record, so the grooves do
+        // not shimmer as it turns.)
+        const auto fine = noise1 (d / 3.3f, text.seed);
+        const auto coarse = noise1 (d / 9.0f, text.seed + 11);
+        const auto groove = clamp01 ((0.4f * fine + 0.6f * coarse) * loudness * 1.25f);
 
-        const auto narrow = wedges (theta, sheenAngle, 0.17f + 0.05f / (u + 0.2f));
-        const auto broad = wedges (theta, sheenAngle, 0.62f);
+        const auto narrow = wedges (theta, sheenAngle, 0.22f + 0.05f / (u + 0.2f));
+        const auto broad = wedges (theta, sheenAngle, 0.78f);
         const auto mirror = wedges (theta, sheenAngle, 0.075f);
+        // A weaker second light from across the room.
+        const auto fill = wedges (theta, sheenAngle + 1.95f, 0.30f);
 
         // Grooved vinyl scatters the light into streaks; the smooth lands reflect it like a mirror.
-        const auto grooveLight = (0.045f * broad + 0.30f * narrow) * (0.30f + 0.70f * groove);
-        const auto smoothLight = 0.40f * mirror + 0.035f * broad;
+        const auto grooveLight = (0.075f * broad + 0.36f * narrow + 0.09f * fill) * (0.25f + 0.75f * groove);
+        const auto smoothLight = 0.42f * mirror + 0.045f * broad + 0.05f * wedges (theta, sheenAngle + 1.95f, 0.06f);
         auto light = grooved * grooveLight + (1.0f - grooved) * smoothLight;
         auto base = 0.030f + grooved * 0.014f * groove;
 
