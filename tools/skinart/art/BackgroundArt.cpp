@@ -124,7 +124,7 @@ void faceplate (Canvas& c)
     // The panel's edge rounds over on every side.
     const auto panel = Mask::ofPath (roundedBox (c.getBounds().toFloat().reduced (1.0f), 14.0f), c.getBounds());
     bevel (c, panel, 9.0f, 0.22f, true);
-    c.fill (Mask (c.getBounds()).mapped ([] (float) { return 1.0f; }).minus (panel), rgb (0.02f, 0.02f, 0.024f));
+    c.fill (Mask::full (c.getBounds()).minus (panel), rgb (0.02f, 0.02f, 0.024f));
 }
 
 void screws (Canvas& c)

@@ -150,7 +150,7 @@ juce::Image drawButton (ButtonKind kind)
         else if (kind == ButtonKind::off)
         {
             // A soft shadow under the raised body.
-            const auto shadowDistance = roundedBoxDistance (px, py * unitsPerPixel + 0.0f, margin, margin + 4.0f,
+            const auto shadowDistance = roundedBoxDistance (px, py * unitsPerPixel, margin, margin + 4.0f,
                                                             width - margin, margin + bodyHeight + 4.0f, corner);
             const auto s = clamp01 (1.0f - std::max (shadowDistance, 0.0f) / 10.0f);
             around = rgb (0.0f, 0.0f, 0.0f, 0.45f * s * s);

@@ -81,6 +81,13 @@ Mask Mask::ofPath (const juce::Path& path, juce::Rectangle<int> a)
     return m;
 }
 
+Mask Mask::full (juce::Rectangle<int> a)
+{
+    Mask m (a);
+    std::fill (m.values.begin(), m.values.end(), 1.0f);
+    return m;
+}
+
 Mask Mask::ofPath (const juce::Path& path, int margin)
 {
     return ofPath (path, path.getBounds().getSmallestIntegerContainer().expanded (margin));
@@ -163,17 +170,11 @@ Mask Mask::shifted (int dx, int dy) const
 
 Mask Mask::minus (const Mask& other) const
 {
-    return combined (other, area, [] (float a, float b) { return a * (1.0f - b); });
-}
-
-Mask Mask::times (const Mask& other) const
-{
-    return combined (other, area.getIntersection (other.area), [] (float a, float b) { return a * b; });
-}
-
-Mask Mask::plus (const Mask& other) const
-{
-    return combined (other, area.getUnion (other.area), [] (float a, float b) { return a + b - a * b; });
+    Mask m (area);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            m (x, y) = at (x, y) * (1.0f - other.at (x, y));
+    return m;
 }
 
 // ---- Canvas ---------------------------------------------------------------------------------------
@@ -189,15 +190,6 @@ void Canvas::drawCanvas (const Canvas& other, int x0, int y0, float opacity)
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
             at (x, y) = over (at (x, y), scaled (other.at (x - x0, y - y0), opacity));
-}
-
-Mask Canvas::alphaMask() const
-{
-    Mask m (getBounds());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            m (x, y) = at (x, y).a;
-    return m;
 }
 
 namespace

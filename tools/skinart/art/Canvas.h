@@ -104,13 +104,15 @@ public:
     /** The same over the path's bounds grown by 'margin' pixels. */
     static Mask ofPath (const juce::Path& path, int margin = 2);
 
+    /** Full coverage over 'area'. */
+    static Mask full (juce::Rectangle<int> area);
+
     /** A disc with an exact edge: coverage 0.5 lies at radius r, the edge ramps over 'soft' pixels. */
     static Mask disc (juce::Point<float> centre, float r, float soft = 1.0f);
     /** A ring between radii r0 < r1, each edge as in disc(). */
     static Mask ring (juce::Point<float> centre, float r0, float r1, float soft = 1.0f);
 
     juce::Rectangle<int> getArea() const noexcept { return area; }
-    bool isEmpty() const noexcept { return area.isEmpty(); }
 
     float at (int x, int y) const noexcept
     {
@@ -126,32 +128,8 @@ public:
     Mask shifted (int dx, int dy) const;
     /** This coverage where 'other' is not: a (1 - b). */
     Mask minus (const Mask& other) const;
-    /** Coverage of both: a b. */
-    Mask times (const Mask& other) const;
-    /** Coverage of either: a + b - a b, over the union of both areas. */
-    Mask plus (const Mask& other) const;
-    /** Every value passed through f. */
-    template <typename F>
-    Mask mapped (F&& f) const
-    {
-        Mask m (area);
-        for (size_t i = 0; i < values.size(); ++i)
-            m.values[i] = f (values[i]);
-        return m;
-    }
 
 private:
-    /** op (a, b) at every pixel of 'over'. */
-    template <typename Op>
-    Mask combined (const Mask& other, juce::Rectangle<int> over, Op op) const
-    {
-        Mask m (over);
-        for (int y = over.getY(); y < over.getBottom(); ++y)
-            for (int x = over.getX(); x < over.getRight(); ++x)
-                m (x, y) = op (at (x, y), other.at (x, y));
-        return m;
-    }
-
     size_t index (int x, int y) const noexcept
     {
         return static_cast<size_t> (y - area.getY()) * static_cast<size_t> (area.getWidth())
@@ -213,9 +191,6 @@ public:
 
     /** Another canvas composited over this one with its top-left corner at (x, y). */
     void drawCanvas (const Canvas& other, int x, int y, float opacity = 1.0f);
-
-    /** Every pixel's coverage (its alpha) as a mask over the whole canvas. */
-    Mask alphaMask() const;
 
     /** The 8-bit image: ARGB (premultiplied, as JUCE keeps it) or RGB (alpha dropped, so an opaque
         canvas is expected). Every channel gets triangular dither of one step from the seeded hash,
