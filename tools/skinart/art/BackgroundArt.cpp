@@ -175,10 +175,10 @@ void logo (Canvas& c)
 
     const auto nameWidth = name.getBounds().getWidth();
     const auto maker = textPath ("MORVENZA", inter (11.5f, "Semi Bold", 0.55f), {left + 1.0f, baseline - 40.0f}, juce::Justification::left);
-    print (c, maker, ink, 0.55f);
+    print (c, maker, ink, 0.70f);
     const auto kind = textPath ("TURNTABLE  SAMPLE  INSTRUMENT", inter (11.0f, "Semi Bold", 0.28f),
                                 {left + nameWidth + 16.0f, baseline - 1.0f}, juce::Justification::left);
-    print (c, kind, ink, 0.38f);
+    print (c, kind, ink, 0.50f);
 
     // A thin line in the instrument's two colours under the name.
     const juce::Rectangle<float> line (left + 1.0f, baseline + 9.0f, nameWidth - 2.0f, 2.2f);
@@ -439,7 +439,7 @@ void footer (Canvas& c)
     const auto y = static_cast<float> (c.getHeight()) - 20.0f * art;
     const auto text = textPath (juce::String::fromUTF8 (u8"MORVENZA  \u00B7  TAVO"), inter (10.5f, "Semi Bold", 0.45f),
                                 {static_cast<float> (c.getWidth()) * 0.5f, y});
-    print (c, text, ink, 0.22f);
+    print (c, text, ink, 0.28f);
 }
 
 } // namespace
