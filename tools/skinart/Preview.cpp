@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of the window put together from freshly drawn skin images, placed and drawn the way the
-// window, the record knobs and the look-and-feel draw them, so the artwork can be judged as a whole
-// before the window itself exists.
+// window and the look-and-feel draw them (the record knobs are the window's own), so the artwork can
+// be judged as a whole before it is committed and before the window itself exists.
 
 #include "Preview.h"
 
@@ -9,6 +9,7 @@
 
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
+#include "editor/ZoralKnob.h"
 
 #include <cmath>
 #include <map>
@@ -21,7 +22,6 @@ namespace
 namespace geometry = zoral::skin::geometry;
 
 constexpr float pi = juce::MathConstants<float>::pi;
-constexpr float travel = 2.443461f; // the record knobs turn 140 degrees either way
 
 using Images = std::map<juce::String, juce::Image>;
 
@@ -39,82 +39,41 @@ struct RecordKnob
 {
     geometry::Box box;
     const char* record;
+    const char* label;
     const char* ring;
     double ringFill;
     juce::Colour accent;
-    bool bipolar;
+    ZoralKnob::Mode mode;
+    const char* title;
+    int seed;
     float value;
-    float spin;
+    double spin;
     int detents;
     float marker;
 };
 
-/** The skinned record knob as it paints itself: record, lit ring, ticks, marker and pointer. */
-void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob& knob)
+/** The window's own record knob, skinned with the fresh images, painted in its place. */
+void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob& spec)
 {
-    const auto bounds = boxOf (knob.box);
-    const auto c = bounds.getCentre();
-    const auto k = bounds.getWidth() * 0.5f / static_cast<float> (geometry::knobHalfWidthUnits);
-    const auto recordRadius = static_cast<float> (geometry::knobRecordRadiusUnits) * k;
-    const auto ringRadius = static_cast<float> (geometry::knobRingRadiusUnits) * k;
-    const auto angle = (knob.value - 0.5f) * 2.0f * travel;
+    juce::AudioParameterFloat parameter (juce::ParameterID {"preview", 1}, "preview", 0.0f, 1.0f, spec.value);
+    ZoralKnob knob (parameter, spec.mode, spec.accent, spec.title, spec.seed);
+    ZoralKnob::Skin skin;
+    skin.recordImage = images.at (spec.record);
+    skin.labelImage = images.at (spec.label);
+    skin.ringImage = images.at (spec.ring);
+    skin.recordFill = static_cast<float> (geometry::recordFill);
+    skin.ringFill = static_cast<float> (spec.ringFill);
+    skin.accent = spec.accent;
+    knob.setSkin (std::move (skin));
+    knob.detents = spec.detents;
+    knob.marker = spec.marker;
+    knob.spinSpeed = 1.0;
+    knob.advanceSpin (spec.spin / juce::MathConstants<double>::twoPi);
+    knob.setBounds (spec.box.x, spec.box.y, spec.box.width, spec.box.height);
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const auto& record = images.at (knob.record);
-    const auto diameter = 2.0f * recordRadius / static_cast<float> (geometry::recordFill);
-    g.drawImageTransformed (record, juce::AffineTransform::scale (diameter / static_cast<float> (record.getWidth()))
-                                        .translated (-diameter * 0.5f, -diameter * 0.5f)
-                                        .rotated (knob.spin)
-                                        .translated (c.x, c.y));
-
-    const auto from = knob.bipolar ? std::min (angle, 0.0f) : -travel;
-    const auto to = knob.bipolar ? std::max (angle, 0.0f) : angle;
-    const auto lit = to - from > 0.004f;
-    if (lit)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        juce::Path arc;
-        arc.addPieSegment (juce::Rectangle<float> (2.0f * (ringRadius + 40.0f * k), 2.0f * (ringRadius + 40.0f * k)).withCentre (c),
-                           from, to, (ringRadius - 40.0f * k) / (ringRadius + 40.0f * k));
-        g.reduceClipRegion (arc);
-        const auto side = 2.0f * ringRadius / static_cast<float> (knob.ringFill);
-        g.drawImage (images.at (knob.ring), juce::Rectangle<float> (side, side).withCentre (c));
-    }
-
-    const auto tick = [&] (float a, float r0, float r1, juce::Colour colour, float thickness)
-    {
-        g.setColour (colour);
-        g.drawLine ({onCircle (c, r0, a), onCircle (c, r1, a)}, thickness);
-    };
-    if (!knob.bipolar && knob.detents >= 2)
-    {
-        const auto steps = static_cast<float> (knob.detents - 1);
-        const auto selected = static_cast<int> (std::nearbyint (steps * knob.value));
-        for (int i = 0; i < knob.detents; ++i)
-        {
-            const auto a = static_cast<float> (i) / steps * 2.0f * travel - travel;
-            if (i == selected)
-                tick (a, ringRadius + 14.0f * k, ringRadius + 30.0f * k, knob.accent.brighter (0.4f), std::max (3.2f * k, 1.0f));
-            else
-                tick (a, ringRadius + 14.0f * k, ringRadius + 24.0f * k, juce::Colours::white.withAlpha (juce::uint8 (0x73)), std::max (1.8f * k, 1.0f));
-        }
-    }
-    if (knob.bipolar)
-        tick (0.0f, ringRadius - 16.0f * k, ringRadius + 22.0f * k, juce::Colours::white.withAlpha (juce::uint8 (0xBF)), std::max (2.4f * k, 1.0f));
-    if (knob.marker >= 0.0f)
-        tick ((knob.marker - 0.5f) * 2.0f * travel, ringRadius + 14.0f * k, ringRadius + 32.0f * k, juce::Colour (0xFFF0B040), std::max (3.0f * k, 1.0f));
-
-    const auto p = onCircle (c, ringRadius, angle);
-    const auto dot = [&] (float r, juce::Colour inner, juce::Colour outer)
-    {
-        g.setGradientFill (juce::ColourGradient (inner, p, outer, p.translated (r, 0.0f), true));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (p));
-    };
-    dot (19.2f * k, juce::Colours::black.withAlpha (juce::uint8 (140)), juce::Colours::black.withAlpha (0.0f));
-    if (lit)
-        dot (25.6f * k, knob.accent.withAlpha (juce::uint8 (230)), knob.accent.withAlpha (0.0f));
-    g.setColour (juce::Colours::white);
-    g.fillEllipse (juce::Rectangle<float> (16.0f * k, 16.0f * k).withCentre (p));
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (knob.getPosition());
+    knob.paintEntireComponent (g, true);
 }
 
 /** A small rotary as the look-and-feel draws it, at a position 0..1 of its travel. */
@@ -195,8 +154,8 @@ void paintMeters (juce::Graphics& g, float left, float right)
             g.fillEllipse (juce::Rectangle<float> (3.72f * s, 3.72f * s).withCentre (p));
         }
     };
-    meter (left, static_cast<float> (geometry::meterLeftArtX), juce::Colour (0xFFFF3FA4));
-    meter (right, static_cast<float> (geometry::meterRightArtX), juce::Colour (0xFF38D8FF));
+    meter (left, static_cast<float> (geometry::meterLeftArtX), zoral::skin::pink);
+    meter (right, static_cast<float> (geometry::meterRightArtX), zoral::skin::cyan);
 }
 
 /** A made-up waveform in the strip, coloured as the strip colours its peaks. */
@@ -213,13 +172,13 @@ void paintWaveform (juce::Graphics& g)
         const auto envelope = 0.25f + 0.7f * std::exp (-beat * 5.0f);
         const auto hi = envelope * (0.55f + 0.45f * random.nextFloat());
         const auto lo = -envelope * (0.55f + 0.45f * random.nextFloat());
-        g.setColour (juce::Colour (0xFFFF3FA4).interpolatedWith (juce::Colour (0xFF38D8FF), t).withAlpha (juce::uint8 (0xE6)));
+        g.setColour (zoral::skin::pink.interpolatedWith (zoral::skin::cyan, t).withAlpha (juce::uint8 (0xE6)));
         const auto top = mid - hi * amp;
         const auto bottom = std::max (top + 1.0f, mid - lo * amp);
         g.fillRect (static_cast<float> (strip.x + i), static_cast<float> (strip.y) + top, 1.0f, bottom - top);
     }
     const auto px = static_cast<float> (strip.x) + 0.25f * static_cast<float> (strip.width - 1);
-    g.setColour (juce::Colour (0xFF38D8FF));
+    g.setColour (zoral::skin::cyan);
     g.drawLine (px, static_cast<float> (strip.y), px, static_cast<float> (strip.y + strip.height), 1.5f);
     juce::Path marker;
     marker.addTriangle (px - 6.0f, static_cast<float> (strip.y), px + 6.0f, static_cast<float> (strip.y), px, static_cast<float> (strip.y) + 8.0f);
@@ -257,10 +216,10 @@ juce::Image renderPreview (float scale)
     paintMeters (g, 0.78f, 0.64f);
 
     paintWaveform (g);
-    paintRecordKnob (g, images, {geometry::speedKnobBox, "record_speed.png", "ring_speed.png", geometry::ringFillSpeed,
-                                 juce::Colour (0xFFFF3FA4), true, 0.71f, 0.35f, 0, 0.66f});
-    paintRecordKnob (g, images, {geometry::retrigKnobBox, "record_retrig.png", "ring_retrig.png", geometry::ringFillRetrig,
-                                 juce::Colour (0xFF38D8FF), false, 7.0f / 12.0f, -0.9f, 13, -1.0f});
+    paintRecordKnob (g, images, {geometry::speedKnobBox, "record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
+                                 zoral::skin::pink, ZoralKnob::Mode::bipolar, "PLAYBACK SPEED", 7, 0.71f, 0.35, 0, 0.66f});
+    paintRecordKnob (g, images, {geometry::retrigKnobBox, "record_retrig.png", "label_retrig.png", "ring_retrig.png", geometry::ringFillRetrig,
+                                 zoral::skin::cyan, ZoralKnob::Mode::unipolar, "RETRIGGER SPEED", 42, 7.0f / 12.0f, 5.4, 13, -1.0f});
 
     const auto white = [] (float alpha) { return juce::Colours::white.withAlpha (alpha); };
     text (g, "PLAYBACK SPEED", {127, 589, 288, 19}, 15.5f, true, white (0.92f), juce::Justification::centredBottom);
@@ -279,9 +238,9 @@ juce::Image renderPreview (float scale)
     paintButton (g, images, geometry::hzButtonBox, "cyan", "HZ", false);
     text (g, "120.0 BPM", {742, 633, 92, 29}, 14.5f, true, juce::Colour (0xD9FFFFFF), juce::Justification::centred);
 
-    paintSmallKnob (g, images.at ("knob_pink.png"), geometry::volumeKnobBox, juce::Colour (0xFFFF3FA4), 0.72f);
-    paintSmallKnob (g, images.at ("knob_cyan.png"), geometry::pointKnobBox, juce::Colour (0xFF38D8FF), 0.25f);
-    paintSmallKnob (g, images.at ("knob_cyan.png"), geometry::tempoKnobBox, juce::Colour (0xFF38D8FF), 0.5f);
+    paintSmallKnob (g, images.at ("knob_pink.png"), geometry::volumeKnobBox, zoral::skin::pink, 0.72f);
+    paintSmallKnob (g, images.at ("knob_cyan.png"), geometry::pointKnobBox, zoral::skin::cyan, 0.25f);
+    paintSmallKnob (g, images.at ("knob_cyan.png"), geometry::tempoKnobBox, zoral::skin::cyan, 0.5f);
     return out;
 }
 

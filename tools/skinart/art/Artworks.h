@@ -3,6 +3,8 @@
 
 #include "Canvas.h"
 
+#include "editor/Skin.h"
+
 /** The drawing routines behind the fifteen skin images, and the few things they share. */
 namespace zoral::skinart
 {

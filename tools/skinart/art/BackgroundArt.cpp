@@ -182,8 +182,8 @@ void logo (Canvas& c)
 
     // A thin line in the instrument's two colours under the name.
     const juce::Rectangle<float> line (left + 1.0f, baseline + 9.0f, nameWidth - 2.0f, 2.2f);
-    const auto pink = colour (juce::Colour (0xFFFF3FA4));
-    const auto cyan = colour (juce::Colour (0xFF38D8FF));
+    const auto pink = colour (zoral::skin::pink);
+    const auto cyan = colour (zoral::skin::cyan);
     const auto lineMask = Mask::ofPath (roundedBox (line, 1.1f));
     c.glow (lineMask.blurred (3.0f), [&] (float x, float) { return mix (pink, cyan, clamp01 ((x - line.getX()) / line.getWidth())); }, 0.35f);
     c.paint (lineMask, [&] (float x, float) { return mix (pink, cyan, clamp01 ((x - line.getX()) / line.getWidth())); });
@@ -350,7 +350,7 @@ void meterHousing (Canvas& c)
     innerShadow (c, housingMask, 5.0f, 3.0f, 0.8f);
     bevel (c, housingMask, 3.0f, 0.45f, false);
 
-    for (const auto& [x, accent] : {std::pair<float, juce::Colour> {left, juce::Colour (0xFFFF3FA4)}, {right, juce::Colour (0xFF38D8FF)}})
+    for (const auto& [x, accent] : {std::pair<float, juce::Colour> {left, zoral::skin::pink}, {right, zoral::skin::cyan}})
     {
         const auto unlit = lit (colour (accent), 0.16f);
         for (int i = 0; i < geometry::meterSegments; ++i)

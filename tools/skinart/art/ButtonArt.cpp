@@ -44,10 +44,10 @@ Look lookOf (ButtonKind kind)
 {
     switch (kind)
     {
-        case ButtonKind::amber: return {geometry::buttonAmberSize, juce::Colour (0xFFF0B040), 11};
+        case ButtonKind::amber: return {geometry::buttonAmberSize, zoral::skin::amber, 11};
         case ButtonKind::blue: return {geometry::buttonBlueSize, juce::Colour (0xFF4C84FF), 12};
-        case ButtonKind::cyan: return {geometry::buttonCyanSize, juce::Colour (0xFF38D8FF), 13};
-        case ButtonKind::pink: return {geometry::buttonPinkSize, juce::Colour (0xFFFF3FA4), 14};
+        case ButtonKind::cyan: return {geometry::buttonCyanSize, zoral::skin::cyan, 13};
+        case ButtonKind::pink: return {geometry::buttonPinkSize, zoral::skin::pink, 14};
         case ButtonKind::off: return {geometry::buttonOffSize, juce::Colour (0xFF2A2C31), 15};
         case ButtonKind::readout: return {geometry::buttonReadoutSize, juce::Colour (0xFF0A0C0E), 16};
     }

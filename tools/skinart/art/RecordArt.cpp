@@ -15,7 +15,7 @@ namespace geometry = zoral::skin::geometry;
 
 juce::Colour accentOf (Side side)
 {
-    return side == Side::speed ? juce::Colour (0xFFFF3FA4) : juce::Colour (0xFF38D8FF);
+    return side == Side::speed ? zoral::skin::pink : zoral::skin::cyan;
 }
 
 namespace
