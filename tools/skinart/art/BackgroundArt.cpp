@@ -326,11 +326,11 @@ void platter (Canvas& c, const Platter& p)
     if (count > 0)
         print (c, marks, ink, 0.30f);
 
-    const auto legend = inter (13.0f, "Semi Bold", 0.24f);
+    const auto legend = inter (14.5f, "Semi Bold", 0.22f);
     const auto ends = p.side == Side::speed ? std::pair<const char*, const char*> {"REV", "FWD"} : std::pair<const char*, const char*> {"MIN", "MAX"};
     const auto legendRadius = well - 16.0f * art;
-    print (c, arcTextPath (ends.first, legend, centre, legendRadius, -recordTravel - 0.17f, true), ink, 0.55f);
-    print (c, arcTextPath (ends.second, legend, centre, legendRadius, recordTravel + 0.17f, true), ink, 0.55f);
+    print (c, arcTextPath (ends.first, legend, centre, legendRadius, -recordTravel - 0.18f, true), ink, 0.6f);
+    print (c, arcTextPath (ends.second, legend, centre, legendRadius, recordTravel + 0.18f, true), ink, 0.6f);
 }
 
 // ---- The LED meters ---------------------------------------------------------------------------------
