@@ -21,6 +21,10 @@ void TakeButton::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
+        // The press gave the button the keyboard focus just before this, and a button that gains
+        // the focus while a mouse button is held looks itself pressed: its release would click
+        // it and start or stop a take. It stays merely hovered instead.
+        setState (buttonOver);
         if (onRightClick)
             onRightClick();
         return;

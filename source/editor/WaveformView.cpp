@@ -21,6 +21,8 @@ const juce::Colour pointColour{0xFF38D8FF};
 const juce::Colour missingColour{0xFFE0604A};
 const juce::Colour recordColour{0xFFFF2D55};
 const juce::Colour boxColour{0xB208080A};
+/** Darker than the readout's plate: the message crosses the loudest part of the waveform. */
+const juce::Colour errorPlateColour{0xE608080A};
 
 juce::String decimals (double x, int d)
 {
@@ -227,7 +229,7 @@ void WaveformView::paintLoadError (juce::Graphics& g, int w, int h) const
     const float room = static_cast<float> (std::max (0, w - 150));
     const float plate = std::min (room, std::ceil (font.getStringWidthFloat (text)) + 12.0f);
     const juce::Rectangle<float> area (10.0f, static_cast<float> (h) * 0.5f - 10.0f, plate, 20.0f);
-    g.setColour (boxColour);
+    g.setColour (errorPlateColour);
     g.fillRoundedRectangle (area, 3.0f);
     g.setFont (font);
     g.setColour (missingColour);

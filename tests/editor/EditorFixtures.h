@@ -94,7 +94,73 @@ private:
     juce::Time downTime = now;
 };
 
-/** What a parameter tells the host, in order: "begin", "end", and each value set (normalised). */
+/** A component in a window of its own on the display, with a mouse driven through the window:
+    JUCE turns each step into the mouse events a real pointer would give whatever component lies
+    under it, hover, click counts and drags included. For components whose behaviour depends on
+    the pointer really being over them (buttons). */
+class WindowPointer
+{
+public:
+    explicit WindowPointer (juce::Component& target)
+        : component (target)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~WindowPointer()
+    {
+        if (held.isAnyMouseButtonDown())
+            release (last.x, last.y);
+        component.removeFromDesktop();
+    }
+
+    void move (float x, float y) { send (x, y, {}); }
+
+    void press (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        move (x, y);
+        held = buttons;
+        send (x, y, held);
+    }
+
+    void drag (float x, float y) { send (x, y, held); }
+
+    void release (float x, float y)
+    {
+        held = {};
+        send (x, y, {});
+    }
+
+    /** A press and release far enough in time from any earlier click not to count as a double. */
+    void click (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        time += 1000;
+        press (x, y, buttons);
+        release (x, y);
+    }
+
+private:
+    void send (float x, float y, juce::ModifierKeys mods)
+    {
+        auto* peer = component.getPeer();
+        ASSERT_NE (peer, nullptr);
+        last = {x, y};
+        time += 20;
+        // JUCE asks the system where the pointer is when it decides what it is over.
+        juce::Desktop::setMousePosition (component.localPointToGlobal (last).roundToInt());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& component;
+    juce::ModifierKeys held;
+    juce::Point<float> last;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+/** Everything a parameter tells its listeners (as a host hears it), in order: "begin", "end", or the
+    value sent. */
 class ParameterLog : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -105,7 +171,7 @@ public:
     }
     ~ParameterLog() override { parameter.removeListener (this); }
 
-    struct Entry
+    struct Event
     {
         enum Kind
         {
@@ -113,36 +179,51 @@ public:
             value,
             end
         } kind;
-        float normalised = 0.0f;
+        float newValue = 0.0f;
     };
 
-    std::vector<Entry> entries;
+    std::vector<Event> events;
 
-    /** The log as text, e.g. "begin 0.25 end", values with three decimals. */
+    std::vector<float> values() const
+    {
+        std::vector<float> out;
+        for (const auto& e : events)
+            if (e.kind == Event::value)
+                out.push_back (e.newValue);
+        return out;
+    }
+
+    /** The gestures and values as text: "b", "e" and "v" (one letter per event). */
+    std::string shape() const
+    {
+        std::string out;
+        for (const auto& e : events)
+            out += e.kind == Event::begin ? 'b' : e.kind == Event::end ? 'e' : 'v';
+        return out;
+    }
+
+    /** The whole log as text, e.g. "begin 0.250 end": values normalised, with three decimals. */
     std::string text() const
     {
         std::string out;
-        for (const auto& e : entries)
+        for (const auto& e : events)
         {
             if (!out.empty())
                 out += ' ';
-            if (e.kind == Entry::begin)
-                out += "begin";
-            else if (e.kind == Entry::end)
-                out += "end";
-            else
-                out += juce::String (e.normalised, 3).toStdString();
+            out += e.kind == Event::begin ? std::string ("begin")
+                   : e.kind == Event::end ? std::string ("end")
+                                          : juce::String (e.newValue, 3).toStdString();
         }
         return out;
     }
 
-    void clear() { entries.clear(); }
+    void clear() { events.clear(); }
 
 private:
-    void parameterValueChanged (int, float newValue) override { entries.push_back ({Entry::value, newValue}); }
+    void parameterValueChanged (int, float newValue) override { events.push_back ({Event::value, newValue}); }
     void parameterGestureChanged (int, bool starting) override
     {
-        entries.push_back ({starting ? Entry::begin : Entry::end, 0.0f});
+        events.push_back ({starting ? Event::begin : Event::end, 0.0f});
     }
 
     juce::AudioProcessorParameter& parameter;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Helpers of the skin and knob tests: what reaches a parameter, real mouse events, and pixels.
+// Helpers of the skin and knob tests: real mouse events and pixels (the parameter log is the shared
+// one of EditorFixtures.h).
 #pragma once
 
+#include "editor/EditorFixtures.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -13,61 +15,6 @@
 
 namespace zoral::test
 {
-
-/** Everything a parameter tells its listeners (as a host hears it), in order: "begin", "end", or the
-    value sent. */
-class ParameterLog : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit ParameterLog (juce::AudioProcessorParameter& p)
-        : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~ParameterLog() override { parameter.removeListener (this); }
-
-    struct Event
-    {
-        enum Kind
-        {
-            begin,
-            value,
-            end
-        } kind;
-        float newValue = 0.0f;
-    };
-
-    std::vector<Event> events;
-
-    std::vector<float> values() const
-    {
-        std::vector<float> out;
-        for (const auto& e : events)
-            if (e.kind == Event::value)
-                out.push_back (e.newValue);
-        return out;
-    }
-
-    /** The gestures and values as text: "b", "e" and "v" (one letter per event). */
-    std::string shape() const
-    {
-        std::string out;
-        for (const auto& e : events)
-            out += e.kind == Event::begin ? 'b' : e.kind == Event::end ? 'e' : 'v';
-        return out;
-    }
-
-    void clear() { events.clear(); }
-
-private:
-    void parameterValueChanged (int, float newValue) override { events.push_back ({Event::value, newValue}); }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        events.push_back ({starting ? Event::begin : Event::end, 0.0f});
-    }
-
-    juce::AudioProcessorParameter& parameter;
-};
 
 /** A mouse event at 'position' in 'target', from the desktop's main mouse source, as JUCE would
     deliver it. */

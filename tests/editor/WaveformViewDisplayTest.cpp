@@ -209,11 +209,6 @@ struct SliceCase
     float selEnd;
 };
 
-void PrintTo (const SliceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 /** Onsets every 4000 frames, strongest first, getting weaker along the sample. */
 std::shared_ptr<SampleData> withOnsets (int frames)
 {
@@ -344,11 +339,6 @@ struct SpanCase
     bool plateOnRight; ///< the readout sits right of the point
 };
 
-void PrintTo (const SpanCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WaveformViewRetrigSpan : public testing::TestWithParam<SpanCase>
 {
 };
@@ -376,6 +366,15 @@ TEST_P (WaveformViewRetrigSpan, ShowsTheStretchPlayedAndTheReadoutBesideThePoint
     const int plateRow = stripHeight - 16;
     EXPECT_EQ (plate (image.getPixelAt (px + 7, plateRow)), c.plateOnRight);
     EXPECT_EQ (plate (image.getPixelAt (px - 7, plateRow)), !c.plateOnRight);
+
+    // The span's edge line stands at its far end, where the record arrives before it jumps back.
+    const juce::Rectangle<int> spanSide = c.spanOnRight ? juce::Rectangle<int> (px + 3, plainRow, stripWidth - px - 6, 1)
+                                                        : juce::Rectangle<int> (3, plainRow, px - 6, 1);
+    // (Clearly above the span's own tint, 0x33, wherever the 1 px line falls between two columns.)
+    const auto edge = columnSpan (image, spanSide, [] (juce::Colour p) { return p.getAlpha() > 0x50; });
+    ASSERT_GE (edge.first, 0);
+    EXPECT_LE (edge.second - edge.first, 1);
+    EXPECT_GT (std::abs (edge.first - px), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewRetrigSpan,
@@ -383,6 +382,46 @@ INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewRetrigSpan,
                                            SpanCase{"reverse", 0.6f, 0.0f, false, true},
                                            SpanCase{"readoutFlipsAtTheRightEdge", 0.9f, 0.0f, false, false}),
                           CaseName{});
+
+/** Width of the retrigger readout's plate, found in its top row. */
+int readoutWidth (StripRig& s)
+{
+    const auto span = columnSpan (render (s.strip), {0, stripHeight - 16, stripWidth, 1}, plate);
+    return span.second - span.first + 1;
+}
+
+TEST (WaveformViewDisplay, ReadoutGrowsWithWhatItReports)
+{
+    StripRig s;
+    s.show (alignedSample());
+    s.set ("retrigPoint", 0.2f);
+    s.set ("retrigMode", 1.0f);
+    s.set ("retrig", 0.5f);
+    s.rig.run (4800);
+    const int hz = readoutWidth (s); // "4.xx Hz   -   2xx.xxx ms"
+
+    s.set ("retrigMode", 0.0f);
+    s.set ("retrig", 0.5f); // SYNC 1/8: "1/8T   -   120.0 BPM (HOST)   -   ... ms"
+    s.rig.run (4800);
+    ASSERT_TRUE (s.processor().hostTempoValid.load());
+    ASSERT_FALSE (s.processor().retrigOnGrid.load());
+    const int sync = readoutWidth (s);
+
+    s.rig.playHead.bpm.reset(); // the same without the host's tempo: no " (HOST)"
+    s.rig.run (4800);
+    const int syncOwnTempo = readoutWidth (s);
+
+    s.rig.playHead.bpm = 120.0;
+    s.rig.playHead.playing = true;
+    s.rig.playHead.ppq = 0.0; // a host playing on its beat grid: "  ·  ON GRID" follows
+    s.rig.run (4800);
+    ASSERT_TRUE (s.processor().retrigOnGrid.load());
+    const int onGrid = readoutWidth (s);
+
+    EXPECT_LT (hz, syncOwnTempo);
+    EXPECT_GT (sync - syncOwnTempo, 20);
+    EXPECT_GT (onGrid - sync, 40);
+}
 
 TEST (WaveformViewDisplay, RetriggerOffShowsOnlyThePoint)
 {
