@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Test main: isolates the user folders, readies the display (when there is one) for real windows and
-// keeps a JUCE message manager alive for the run.
+// Test main: isolates the user folders and keeps a JUCE message manager alive for the run.
 
-#include "support/TestDisplay.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +15,6 @@ int main (int argc, char** argv)
     setenv ("HOME", home.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     unsetenv ("XDG_MUSIC_DIR");
-
-    // Before JUCE opens the display and looks these names up, once for the whole run.
-    zoral::test::prepareDisplayForWindows();
 
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
