@@ -172,7 +172,8 @@ juce::Image scratch()
     Session s;
     s.set ("retrig", 5.0f / 12.0f);
     s.set ("retrigPoint", 0.25f);
-    s.play (1.3);
+    // 36 refreshes: both records have come round to show their labels nearly upright.
+    s.play (0.565);
     return s.render();
 }
 
