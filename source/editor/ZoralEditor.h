@@ -142,13 +142,6 @@ public:
     double lastTickMs = 0.0;
 
 private:
-    /** 'background' resampled once to the pixels it covers on the screen at 'scale' (device pixels
-        per window pixel), so that a repaint copies it instead of resampling the full-size art. */
-    const juce::Image& backgroundAt (float scale);
-
-    juce::Image backgroundOnScreen;
-
-private:
     /** Children the table places: the strip, 3 knobs, 5 text lines, 9 buttons, the tempo box,
         4 rotaries and REC. */
     static constexpr int numLayoutRows = 24;
@@ -165,11 +158,35 @@ private:
     void toggleCalibrationPanel();
     void countKnobDrag();
 
+    /** 'background' resampled once to the pixels it covers on the screen at 'scale' (device pixels
+        per window pixel), so that a repaint copies it instead of resampling the full-size art. */
+    const juce::Image& backgroundAt (float scale);
+
+    /** What one tick reads of the modes, once for all of its steps. */
+    struct Modes
+    {
+        bool chop = false;
+        bool pitchLock = false;
+        bool hz = false;
+        bool bpmSync = false;
+        bool hostTempo = false;
+        int sliceMode = 0;     ///< 0 TRANSIENT, 1 EVEN, 2 FREE
+        int sliceCount = 0;    ///< slices the audio thread cut
+        juce::String keyRange; ///< "C1 - G1", or "-" without slices
+    };
+
     // Steps of the refresh (ZoralEditorRefresh.cpp).
     void refreshKnobs (double dt, const FeelSettings& feel);
     void refreshStrip();
     void refreshMeters (double dt);
-    void refreshTexts();
+    Modes readModes() const;
+    juce::String valueText (const char* id) const;
+    void refreshControls (const Modes& m);
+    void refreshReadouts (const Modes& m);
+    void refreshTempoBox (const Modes& m);
+    void refreshTransport (const Modes& m);
+
+    juce::Image backgroundOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoralEditor)
 };

@@ -91,7 +91,12 @@ void ZoralEditor::timerCallback()
     refreshKnobs (dt, feel);
     refreshStrip();
     refreshMeters (dt);
-    refreshTexts();
+
+    const auto modes = readModes();
+    refreshControls (modes);
+    refreshReadouts (modes);
+    refreshTempoBox (modes);
+    refreshTransport (modes);
 }
 
 void ZoralEditor::refreshKnobs (double dt, const FeelSettings& feel)
@@ -200,29 +205,56 @@ void ZoralEditor::refreshMeters (double dt)
         repaint (area);
 }
 
-void ZoralEditor::refreshTexts()
+ZoralEditor::Modes ZoralEditor::readModes() const
 {
     auto& p = processorRef;
-    const auto valueText = [&p] (const char* id) { return p.apvts.getParameter (id)->getCurrentValueAsText(); };
+    Modes m;
+    m.chop = isOn (p.playModeParam);
+    m.pitchLock = isOn (p.speedModeParam);
+    m.hz = isOn (p.retrigModeParam);
+    m.bpmSync = isOn (p.bpmSyncParam);
+    m.hostTempo = p.hostTempoValid.load();
+    m.sliceMode = static_cast<int> (std::lround (p.chopSliceModeParam->load()));
+    m.sliceCount = p.chopSliceCount.load();
+    m.keyRange = m.sliceCount <= 0 ? juce::String ("-")
+                                   : juce::String (chop::noteName (firstSliceKey)) + " - "
+                                         + chop::noteName (firstSliceKey - 1 + m.sliceCount);
+    return m;
+}
 
-    // Control set and the mode buttons follow their parameters, whoever changed them.
-    const bool chopMode = isOn (p.playModeParam);
-    if (chopMode != chopLayoutShown)
-        showChopLayout (chopMode);
-    chopButton.setToggleState (chopMode, juce::dontSendNotification);
+juce::String ZoralEditor::valueText (const char* id) const
+{
+    return processorRef.apvts.getParameter (id)->getCurrentValueAsText();
+}
 
-    const bool pitchLock = isOn (p.speedModeParam);
-    setToggle (pitchLockButton, pitchLock);
-    setToggle (varispeedButton, !pitchLock);
+void ZoralEditor::refreshControls (const Modes& m)
+{
+    // The control set and the toggles follow their parameters, whoever changed them.
+    if (m.chop != chopLayoutShown)
+        showChopLayout (m.chop);
+    chopButton.setToggleState (m.chop, juce::dontSendNotification);
+    setToggle (pitchLockButton, m.pitchLock);
+    setToggle (varispeedButton, !m.pitchLock);
+    setToggle (hzButton, m.hz);
+    setToggle (syncButton, !m.hz);
+    retrigKnob.detents = m.hz ? 0 : sync::kNumDivisions;
+    setToggle (transientButton, m.sliceMode == 0);
+    setToggle (evenButton, m.sliceMode == 1);
+    setToggle (bpmSyncButton, m.bpmSync);
 
-    const bool bpmSync = isOn (p.bpmSyncParam);
-    const bool hostTempo = p.hostTempoValid.load();
-    const float tempoInUse = p.tempoInUse.load();
+    // The tempo rotary matters only while it is the tempo in use.
+    if (const bool tempoFree = !(m.hostTempo || m.chop || m.bpmSync); bpmSlider.isEnabled() != tempoFree)
+        bpmSlider.setEnabled (tempoFree);
+}
 
-    // ---- Left readout: the speed and what the engine makes of it.
+void ZoralEditor::refreshReadouts (const Modes& m)
+{
+    auto& p = processorRef;
+
+    // ---- Left: the speed and what the engine makes of it, or the volume under the pointer.
     const auto speedText = valueText ("speed");
     juce::String left;
-    if (bpmSync)
+    if (m.bpmSync)
     {
         const double ratio = p.syncRatio.load();
         left = speedText + (std::abs (ratio - 1.0) > syncedRatioTolerance ? "   SYNCED  x" + decimals (1.0 / ratio, 3)
@@ -231,39 +263,23 @@ void ZoralEditor::refreshTexts()
     else
     {
         left = speedText + "   (engine " + decimals (p.engineRate.load(), 3) + "x"
-               + (pitchLock ? ", pitch locked)" : ")");
+               + (m.pitchLock ? ", pitch locked)" : ")");
     }
     if (volumeSlider.isMouseOverOrDragging())
         left = "VOLUME   " + valueText ("volume");
     speedReadout.setText (left, juce::dontSendNotification);
 
-    // ---- Retrigger mode.
-    const bool hz = isOn (p.retrigModeParam);
-    setToggle (hzButton, hz);
-    setToggle (syncButton, !hz);
-    retrigKnob.detents = hz ? 0 : sync::kNumDivisions;
-
-    // ---- Right readout, SCRATCH: the retrigger and its period.
+    // ---- Right, SCRATCH: the retrigger and its period, or the rotary under the pointer.
     juce::String right = valueText ("retrig");
     if (const float period = p.retrigPeriodSeconds.load(); period > 0.0f)
         right += "   (" + decimals (period * 1000.0, 0) + " ms" + (p.retrigOnGrid.load() ? ", on grid)" : ")");
     if (retrigPointSlider.isMouseOverOrDragging())
         right = "POINT   " + valueText ("retrigPoint");
     else if (bpmSlider.isMouseOverOrDragging())
-        right = hostTempo ? juce::String ("TEMPO   set by the DAW") : "TEMPO   " + valueText ("bpm");
+        right = m.hostTempo ? juce::String ("TEMPO   set by the DAW") : "TEMPO   " + valueText ("bpm");
 
-    // ---- Slicing and the keys that play the slices.
-    const auto sliceMode = std::lround (p.chopSliceModeParam->load());
-    setToggle (transientButton, sliceMode == 0);
-    setToggle (evenButton, sliceMode == 1);
-
-    const int count = p.chopSliceCount.load();
-    const juce::String keyRange =
-        count <= 0 ? juce::String ("-")
-                   : juce::String (chop::noteName (firstSliceKey)) + " - " + chop::noteName (firstSliceKey - 1 + count);
-
-    // ---- Right readout, CHOP: what the cutting found.
-    if (chopMode)
+    // ---- Right, CHOP: what the cutting found.
+    if (m.chop)
     {
         const int asked = chop::kSliceCounts[sliceCountIndex (p.chopSlicesParam->load())];
         if (p.activeSample == nullptr)
@@ -273,57 +289,60 @@ void ZoralEditor::refreshTexts()
         else
         {
             juce::String suffix;
-            if (sliceMode == 2)
+            if (m.sliceMode == 2)
                 suffix = "  FREE";
-            else if (sliceMode != 1 && count < asked)
+            else if (m.sliceMode != 1 && m.sliceCount < asked)
                 suffix = "  (" + juce::String (asked) + " asked)";
-            right = juce::String (count) + (count == 1 ? " SLICE" : " SLICES") + suffix + "   "
+            right = juce::String (m.sliceCount) + (m.sliceCount == 1 ? " SLICE" : " SLICES") + suffix + "   "
                     + (isOn (p.chopVoicesParam) ? "OVERLAP" : "ONE AT A TIME");
         }
         if (chopSensSlider.isMouseOverOrDragging())
             right = "SENSITIVITY   " + valueText ("chopSens");
     }
 
-    // ---- BPM SYNC: with it on in CHOP the tempo box shows the stretch, so the keys move here.
-    setToggle (bpmSyncButton, bpmSync);
-    if (bpmSync && chopMode)
-        right += "   " + keyRange;
+    // With BPM SYNC on in CHOP the tempo box shows the stretch, so the keys move here.
+    if (m.bpmSync && m.chop)
+        right += "   " + m.keyRange;
     retrigReadout.setText (right, juce::dontSendNotification);
+}
 
-    // ---- The tempo rotary matters only when it is the tempo in use.
-    if (const bool tempoFree = !(hostTempo || chopMode || bpmSync); bpmSlider.isEnabled() != tempoFree)
-        bpmSlider.setEnabled (tempoFree);
+void ZoralEditor::refreshTempoBox (const Modes& m)
+{
+    auto& p = processorRef;
+    const float tempoInUse = p.tempoInUse.load();
 
-    // ---- Tempo box; left alone while the user types in it, except in CHOP where it only shows keys.
-    if (bpmSync)
+    // Left alone while the user types in it, except in CHOP, where it only shows the keys.
+    if (m.bpmSync)
     {
-        if (!tempoEditing)
-        {
-            const bool stretching = p.stretchBusy.load();
-            const float sampleTempo = p.effectiveSampleBpm.load();
-            setEditableOnDoubleClick (tempoBox, true);
-            tempoBox.setColour (juce::Label::textColourId, stretching ? tempoCyan : tempoWhite);
-            tempoBox.setText (stretching ? juce::String ("STRETCHING")
-                              : sampleTempo > 0.0f ? decimals (sampleTempo, 1) + "  >  " + decimals (tempoInUse, 1)
-                                                   : juce::String ("NO TEMPO FOUND"),
-                              juce::dontSendNotification);
-        }
+        if (tempoEditing)
+            return;
+        const bool stretching = p.stretchBusy.load();
+        const float sampleTempo = p.effectiveSampleBpm.load();
+        setEditableOnDoubleClick (tempoBox, true);
+        tempoBox.setColour (juce::Label::textColourId, stretching ? tempoCyan : tempoWhite);
+        tempoBox.setText (stretching ? juce::String ("STRETCHING")
+                          : sampleTempo > 0.0f ? decimals (sampleTempo, 1) + "  >  " + decimals (tempoInUse, 1)
+                                               : juce::String ("NO TEMPO FOUND"),
+                          juce::dontSendNotification);
     }
-    else if (chopMode)
+    else if (m.chop)
     {
         setEditableOnDoubleClick (tempoBox, false);
         tempoBox.setColour (juce::Label::textColourId, tempoWhite);
-        tempoBox.setText (keyRange, juce::dontSendNotification);
+        tempoBox.setText (m.keyRange, juce::dontSendNotification);
     }
     else if (!tempoEditing)
     {
-        setEditableOnDoubleClick (tempoBox, !hostTempo);
-        tempoBox.setColour (juce::Label::textColourId, hostTempo ? hostTempoWhite : tempoWhite);
-        tempoBox.setText (hostTempo ? decimals (tempoInUse, 1) + " HOST" : decimals (p.bpmParam->load(), 1) + " BPM",
+        setEditableOnDoubleClick (tempoBox, !m.hostTempo);
+        tempoBox.setColour (juce::Label::textColourId, m.hostTempo ? hostTempoWhite : tempoWhite);
+        tempoBox.setText (m.hostTempo ? decimals (tempoInUse, 1) + " HOST" : decimals (p.bpmParam->load(), 1) + " BPM",
                           juce::dontSendNotification);
     }
+}
 
-    // ---- PLAY and the status line.
+void ZoralEditor::refreshTransport (const Modes& m)
+{
+    auto& p = processorRef;
     const bool playing = p.transportPlaying.load();
     const bool hostPlaying = p.hostPlaying.load();
     playButton.setToggleState (playing, juce::dontSendNotification);
@@ -336,10 +355,10 @@ void ZoralEditor::refreshTexts()
         // (the status line lies over the strip's lower right corner), and two copies a few pixels
         // apart read as neither.
     }
-    else if (chopMode)
+    else if (m.chop)
     {
         const int sounding = p.chopVoicesSounding.load();
-        status = sounding > 0 ? "CHOP  -  " + juce::String (sounding) + " PLAYING" : "CHOP  -  PLAY KEYS " + keyRange;
+        status = sounding > 0 ? "CHOP  -  " + juce::String (sounding) + " PLAYING" : "CHOP  -  PLAY KEYS " + m.keyRange;
     }
     else if (playing)
         status = hostPlaying && !p.transportRequests.userPausedHost.load() ? "FOLLOWING DAW TRANSPORT" : "INTERNAL CLOCK";
