@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Makes a bare X server (the virtual display the window tests run on) look like a desktop's to
-// JUCE's windows.
+// Makes a bare X server (the virtual display the window and host tests run on) look like a
+// desktop's to JUCE's windows, the plug-in's own included.
 //
 // A desktop's window manager interns the WM_ and _NET_WM_ atoms when it starts. JUCE looks several
 // of them up without creating them and then sets window properties with whatever it found; on a
