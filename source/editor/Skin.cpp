@@ -8,10 +8,57 @@
 namespace zoral::skin
 {
 
+namespace
+{
+/** A family and its two weights, as the font system names them. */
+struct Typeface
+{
+    juce::String family, boldStyle, plainStyle;
+};
+
+/** The style of 'family' whose name reads 'wanted' once spaces and case are ignored ("Semi Bold",
+    "SemiBold" and "semibold" are one style to different font files); empty when it has none. */
+juce::String findStyle (const juce::String& family, const juce::String& wanted)
+{
+    for (const auto& style : juce::Font::findAllTypefaceStyles (family))
+        if (style.removeCharacters (" ").equalsIgnoreCase (wanted))
+            return style;
+    return {};
+}
+
+/** Picks the typeface once. Where a named family is missing JUCE does not substitute on every
+    platform (on Linux it draws no glyphs at all), so the stand-in is chosen here. */
+const Typeface& uiTypeface()
+{
+    static const Typeface chosen = []
+    {
+        const auto families = juce::Font::findAllTypefaceNames();
+        if (families.contains ("Avenir Next"))
+            return Typeface{"Avenir Next", "Demi Bold", "Medium"};
+        if (families.contains ("Inter"))
+        {
+            const auto semiBold = findStyle ("Inter", "SemiBold");
+            const auto medium = findStyle ("Inter", "Medium");
+            if (semiBold.isNotEmpty() && medium.isNotEmpty())
+                return Typeface{"Inter", semiBold, medium};
+        }
+        return Typeface{};
+    }();
+    return chosen;
+}
+} // namespace
+
 juce::Font font (float height, bool bold)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), height,
-                       bold ? juce::Font::bold : juce::Font::plain);
+    const auto& face = uiTypeface();
+    if (face.family.isEmpty())
+        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return juce::Font (face.family, bold ? face.boldStyle : face.plainStyle, height);
+}
+
+juce::Colour accentFor (const juce::String& word)
+{
+    return word == "pink" ? pink : cyan;
 }
 
 juce::Image image (const char* fileName)

@@ -12,8 +12,13 @@ inline const juce::Colour pink{0xFFFF3FA4};
 inline const juce::Colour cyan{0xFF38D8FF};
 inline const juce::Colour amber{0xFFF0B040};
 
-/** The editor's typeface at 'height' pixels, bold or plain. */
+/** The editor's typeface at 'height' pixels: "Avenir Next" in "Demi Bold" or "Medium" where the
+    system has it. Elsewhere (Linux, most Windows machines) the same two weights of Inter, which
+    setup installs, stand in for it; without either, the default sans-serif in bold or plain. */
 juce::Font font (float height, bool bold);
+
+/** The accent a skinned control's colour word selects: pink for "pink", cyan for any other word. */
+juce::Colour accentFor (const juce::String& word);
 
 /** The embedded skin image named by its file name ("btn_off.png"), decoded once through JUCE's
     image cache; a null image when the skin has no such file. */

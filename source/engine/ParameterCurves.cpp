@@ -58,19 +58,24 @@ int sliceCountIndex (double knob) noexcept
     return knobIndex (knob, static_cast<int> (std::size (chop::kSliceCounts)) - 1);
 }
 
-float defaultSpeedKnob() noexcept
+float unitySpeedKnob (const FeelSettings& feel) noexcept
 {
-    const FeelSettings builtIn;
+    const double target = std::clamp (1.0, -feel.maxReverse, feel.maxForward);
     double lo = 0.0, hi = 1.0;
     for (int step = 0; step < 60; ++step)
     {
         const double mid = (lo + hi) / 2.0;
-        if (speedCurve (mid, builtIn) < 1.0)
+        if (speedCurve (mid, feel) < target)
             lo = mid;
         else
             hi = mid;
     }
     return static_cast<float> ((lo + hi) / 2.0);
+}
+
+float defaultSpeedKnob() noexcept
+{
+    return unitySpeedKnob (FeelSettings{});
 }
 
 } // namespace zoral

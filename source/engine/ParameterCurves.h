@@ -22,8 +22,11 @@ int divisionIndex (double knob) noexcept;
 /** [any] Index 0..10 into chop::kSliceCounts of a CHOP SLICES knob value. Not finite counts as 0. */
 int sliceCountIndex (double knob) noexcept;
 
-/** [any] The knob position where the speed curve of the built-in feel gives exactly +1.0x:
-    the default of the speed parameter (60 bisection steps, rounded to float). */
+/** [any] The speed knob position where the speed curve of 'feel' reaches +1.0x (or its full
+    forward rate when that is below 1): 60 bisection steps on 0..1, rounded to float. */
+float unitySpeedKnob (const FeelSettings& feel) noexcept;
+
+/** [any] unitySpeedKnob of the built-in feel: the default of the speed parameter. */
 float defaultSpeedKnob() noexcept;
 
 } // namespace zoral

@@ -79,11 +79,6 @@ bool ZoralAudioProcessor::isMidiEffect() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZoralAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool ZoralAudioProcessor::hasEditor() const
 {
     return true;

@@ -4,7 +4,10 @@
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
+#include <TavoSkin.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace zoral::skin
 {
@@ -48,6 +51,83 @@ TEST (SkinImages, EveryImageDecodesAtItsSizeAndKind)
         EXPECT_EQ (img.getHeight(), c.height);
         EXPECT_EQ (img.hasAlphaChannel(), c.alpha);
     }
+}
+
+// ---- The TavoSkin index ------------------------------------------------------------------------
+
+TEST (SkinIndex, ListsEveryImageInFileOrderWithItsResourceName)
+{
+    ASSERT_EQ (TavoSkin::namedResourceListSize, static_cast<int> (std::size (kImages)));
+    for (int i = 0; i < TavoSkin::namedResourceListSize; ++i)
+    {
+        const juce::String file (kImages[i].file);
+        SCOPED_TRACE (file);
+        EXPECT_EQ (juce::String (TavoSkin::originalFilenames[i]), file);
+        EXPECT_EQ (juce::String (TavoSkin::namedResourceList[i]), file.replaceCharacter ('.', '_'));
+        EXPECT_STREQ (TavoSkin::getNamedResourceOriginalFilename (TavoSkin::namedResourceList[i]), kImages[i].file);
+    }
+}
+
+TEST (SkinIndex, EachNameFindsItsOwnPngBytesFollowedByAZeroByte)
+{
+    const char* seen[std::size (kImages)] = {};
+    for (int i = 0; i < TavoSkin::namedResourceListSize; ++i)
+    {
+        SCOPED_TRACE (TavoSkin::namedResourceList[i]);
+        int size = -1;
+        const auto* data = TavoSkin::getNamedResource (TavoSkin::namedResourceList[i], size);
+        ASSERT_NE (data, nullptr);
+        ASSERT_GT (size, 20);
+        // A whole PNG file: its signature first and its end chunk (IEND and its CRC) last, so the
+        // size counts the file's bytes and no more.
+        EXPECT_EQ (std::memcmp (data, "\x89PNG\r\n\x1a\n", 8), 0);
+        EXPECT_EQ (std::memcmp (data + size - 12, "\0\0\0\0IEND\xae\x42\x60\x82", 12), 0);
+        EXPECT_EQ (data[size], 0);
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE (data, seen[j]); // no two names share a hash, so none finds another's data
+        seen[i] = data;
+    }
+}
+
+struct LookupCase
+{
+    const char* name;
+    const char* resourceName;
+};
+
+class SkinIndexMisses : public testing::TestWithParam<LookupCase>
+{
+};
+
+TEST_P (SkinIndexMisses, NamesThatAreNotResourcesFindNothing)
+{
+    int size = 123;
+    EXPECT_EQ (TavoSkin::getNamedResource (GetParam().resourceName, size), nullptr);
+    EXPECT_EQ (size, 0);
+    if (GetParam().resourceName != nullptr)
+    {
+        EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename (GetParam().resourceName), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SkinIndexMisses,
+                          testing::Values (LookupCase{"null", nullptr}, LookupCase{"empty", ""},
+                                           LookupCase{"fileName", "btn_off.png"}, LookupCase{"otherCase", "BTN_OFF_PNG"},
+                                           LookupCase{"prefix", "btn_off"}, LookupCase{"longer", "btn_off_png_"},
+                                           LookupCase{"highBytes", "btn_\xc3\xb6" "ff_png"}),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (SkinIndex, LookupGoesByTheNameHashAlone)
+{
+    // "ff" and "gG" add the same to the name's hash (31 x 'f' + 'f' = 31 x 'g' + 'G'): the index
+    // matches hashes without comparing names, so this stranger finds btn_off's bytes. Only the skin's
+    // own image function calls it, always with a name made from a real file name.
+    int size = 0;
+    int offSize = 0;
+    EXPECT_EQ (TavoSkin::getNamedResource ("btn_ogG_png", size), TavoSkin::getNamedResource ("btn_off_png", offSize));
+    EXPECT_EQ (size, offSize);
+    // The original file name is found by comparing names.
+    EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename ("btn_ogG_png"), nullptr);
 }
 
 TEST (SkinImages, NameWithoutResourceIsNull)

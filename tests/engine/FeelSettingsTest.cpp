@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FeelSettings.h"
+#include "engine/FeelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 TEST (FeelSettings, DefaultTextIsByteExact)
 {
-    const std::string expected = "ZORAL CALIBRATION v1\n"
-                                 "playback: maxReverse=2.000 maxForward=2.000 zeroLinearMix=0.300 "
-                                 "zeroCurvePower=3.000 rateSmoothMs=1.000 stretchHopMs=25.000\n"
-                                 "zero: zeroMode=0.000 holdWindowMs=60.000 holdThreshold=0.040\n"
-                                 "mouse: dragPixels=320.000 shiftFine=0.080\n"
-                                 "retrigger: retrigOff=0.030 retrigMinHz=0.500 retrigMaxHz=100.000 "
-                                 "retrigShape=1.000 crossfadeMs=2.000\n";
-    EXPECT_EQ (FeelSettings{}.toText(), expected);
+    EXPECT_EQ (FeelSettings{}.toText(), zoral::test::kBuiltInFeelText);
 }
 
 TEST (FeelSettings, TextRoundsToThreeDecimals)

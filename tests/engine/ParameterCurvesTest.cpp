@@ -147,4 +147,30 @@ TEST (DefaultSpeedKnob, IsTheUnityPointOfTheBuiltInCurve)
     EXPECT_EQ (bits, 0x3F5E37F1u);
     EXPECT_NEAR (zoral::speedCurve (knob, FeelSettings{}), 1.0, 1e-6);
 }
+
+TEST (UnitySpeedKnob, FollowsTheFeelAndStopsAtTheTopWhenFullForwardIsSlower)
+{
+    struct Case
+    {
+        const char* name;
+        double zeroLinearMix;
+        double maxForward;
+        float expected;
+    };
+    const Case cases[] = {
+        {"straight line to 2x: +1x at three quarters", 1.0, 2.0, 0.75f},
+        {"straight line to 4x", 1.0, 4.0, 0.625f},
+        {"full forward only 0.5x: the top of the knob", 0.3, 0.5, 1.0f},
+        {"full forward exactly 1x", 1.0, 1.0, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FeelSettings feel;
+        feel.zeroLinearMix = c.zeroLinearMix;
+        feel.maxForward = c.maxForward;
+        EXPECT_NEAR (zoral::unitySpeedKnob (feel), c.expected, 1e-6f);
+    }
+    EXPECT_EQ (zoral::unitySpeedKnob (FeelSettings{}), zoral::defaultSpeedKnob());
+}
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the built VST3 bundle through JUCE's VST3 hosting, as a host does, and checks what a host
-// sees: the plug-in's description, its buses, its parameters, a state round trip, and a sample
-// restored from a saved state played from MIDI in both modes.
+// sees: the plug-in's description, its buses, its parameters, a state round trip, a sample
+// restored from a saved state played from MIDI in both modes, and its window opened on the screen
+// in a host window (which needs a display).
 
 #include "host/TavoBundlePath.h"
 #include "support/TestHome.h"
@@ -254,6 +255,46 @@ int lastAudibleFrame (const std::vector<float>& out)
     return -1;
 }
 
+/** The host's window with the plug-in's editor in it, on the screen, as a host opens it. */
+struct OpenEditor
+{
+    explicit OpenEditor (juce::AudioPluginInstance& plugin)
+        : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump (50);
+    }
+
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F (VstHostTest, EditorOpensAtTheWindowSize)
+{
+    ASSERT_TRUE (plugin->hasEditor());
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    EXPECT_TRUE (open.editor->isOnDesktop());
+    EXPECT_EQ (open.editor->getWidth(), 965);
+    EXPECT_EQ (open.editor->getHeight(), 724);
+}
+
+TEST_F (VstHostTest, EditorOpensAndClosesTenTimes)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE (i);
+        OpenEditor open (*plugin);
+        ASSERT_NE (open.editor, nullptr);
+        EXPECT_EQ (open.editor->getBounds().getWidth(), 965);
+    }
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
+
 class VstHostPlaybackTest : public VstHostTest
 {
 protected:
@@ -272,13 +313,17 @@ protected:
         plugin->prepareToPlay (kRate, kBlock);
     }
 
-    /** Holds 'key' from the first frame and renders 'numFrames'; returns channel 0. */
-    std::vector<float> play (int key, int numFrames)
+    /** Holds 'key' from the first frame and renders 'numFrames'; returns channel 0. With
+        'windowTicks', the message thread runs for a moment after each block, as a host's does
+        while its window is open. */
+    std::vector<float> play (int key, int numFrames, bool windowTicks = false)
     {
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, kBlock);
         for (int done = 0; done < numFrames; done += kBlock)
         {
+            if (windowTicks)
+                OpenEditor::pump (2);
             juce::MidiBuffer midi;
             if (done == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
@@ -306,6 +351,19 @@ TEST_F (VstHostPlaybackTest, ScratchPlaysTheRestoredSampleFromANote)
     for (const float x : out)
         loudest = std::max (loudest, std::abs (x));
     EXPECT_NEAR (loudest, 0.5f, 0.02f);
+}
+
+TEST_F (VstHostPlaybackTest, PlaysWhileTheEditorIsOpen)
+{
+    loadTestSample();
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    const auto out = play (60, 4 * kHalf, true);
+    plugin->releaseResources();
+
+    EXPECT_NEAR (lastAudibleFrame (out), 2 * kHalf, 50);
+    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+    EXPECT_NEAR (zeroCrossings (out, 13000, 23000), 2 * 880 * 10000 / 48000, 4);
 }
 
 TEST_F (VstHostPlaybackTest, ChopKey36PlaysTheFirstSlice)

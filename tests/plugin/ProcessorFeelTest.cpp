@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/FeelFixtures.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorFixtures.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace
@@ -14,43 +15,17 @@ namespace
 using zoral::FeelSettings;
 using zoral::ZoralAudioProcessor;
 
-// The feel file of the built-in feel, byte for byte.
-const std::string kDefaultFileBytes = "ZORAL CALIBRATION v1\r\n"
-                                      "playback: maxReverse=2.000 maxForward=2.000 zeroLinearMix=0.300 "
-                                      "zeroCurvePower=3.000 rateSmoothMs=1.000 stretchHopMs=25.000\r\n"
-                                      "zero: zeroMode=0.000 holdWindowMs=60.000 holdThreshold=0.040\r\n"
-                                      "mouse: dragPixels=320.000 shiftFine=0.080\r\n"
-                                      "retrigger: retrigOff=0.030 retrigMinHz=0.500 retrigMaxHz=100.000 "
-                                      "retrigShape=1.000 crossfadeMs=2.000\r\n";
+const std::string kDefaultFileBytes = zoral::test::withCrLf (zoral::test::kBuiltInFeelText);
 
-/** Every test starts and ends without a calibration folder. */
-class ProcessorFeelTest : public testing::Test
+class ProcessorFeelTest : public zoral::test::CalibrationFolderTest
 {
 protected:
-    void SetUp() override { removeCalibrationFolder(); }
-    void TearDown() override { removeCalibrationFolder(); }
-
-    static void removeCalibrationFolder()
-    {
-        const auto dir = ZoralAudioProcessor::calibrationDir();
-        if (dir.isDirectory())
-            dir.deleteRecursively();
-        else
-            dir.deleteFile();
-    }
-
-    static juce::File feelFile() { return ZoralAudioProcessor::calibrationDir().getChildFile ("feel.txt"); }
+    static juce::File feelFile() { return calibrationFile ("feel.txt"); }
 
     static void writeFeelFile (const std::string& bytes)
     {
         ASSERT_TRUE (ZoralAudioProcessor::calibrationDir().createDirectory());
         std::ofstream (feelFile().getFullPathName().toStdString(), std::ios::binary) << bytes;
-    }
-
-    static std::string readFeelFile()
-    {
-        std::ifstream in (feelFile().getFullPathName().toStdString(), std::ios::binary);
-        return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
     }
 
     static FeelSettings liveFeel (const ZoralAudioProcessor& p) { return zoral::loadFeel (p.feel); }
@@ -129,7 +104,7 @@ TEST_F (ProcessorFeelTest, SavedFileHasCrLfLineEndsAndNoByteOrderMark)
 {
     ZoralAudioProcessor p;
     p.saveFeelToDisk();
-    EXPECT_EQ (readFeelFile(), kDefaultFileBytes);
+    EXPECT_EQ (fileBytes ("feel.txt"), kDefaultFileBytes);
 }
 
 TEST_F (ProcessorFeelTest, SaveThenLoadRoundTripsToThreeDecimals)
@@ -160,15 +135,13 @@ TEST_F (ProcessorFeelTest, SaveReplacesALongerOldFileWhole)
     ZoralAudioProcessor p;
     p.setFeel (FeelSettings{});
     p.saveFeelToDisk();
-    EXPECT_EQ (readFeelFile(), kDefaultFileBytes);
+    EXPECT_EQ (fileBytes ("feel.txt"), kDefaultFileBytes);
 }
 
 TEST_F (ProcessorFeelTest, SaveWhereNoFolderCanBeMadeChangesNothing)
 {
-    // A plain file where the calibration folder should be.
+    blockCalibrationFolder();
     const auto dir = ZoralAudioProcessor::calibrationDir();
-    ASSERT_TRUE (dir.getParentDirectory().createDirectory());
-    ASSERT_TRUE (dir.replaceWithText ("in the way"));
 
     ZoralAudioProcessor p;
     FeelSettings f;

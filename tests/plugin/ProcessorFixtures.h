@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for processor tests that go through the message thread: pumping posted work, counting
 // change messages, setting parameters as a host does, hand-made state blocks, reading back written
-// WAV files.
+// WAV files, a clean calibration folder.
 #pragma once
 
 #include "engine/SampleFixtures.h"
@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -55,6 +57,44 @@ protected:
     {
         pumpMessages();
         takefiles::folder().deleteRecursively();
+    }
+};
+
+/** Tests that read or write the calibration folder: it is gone (and nothing is in its place) before
+    and after each. */
+class CalibrationFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override { removeCalibrationFolder(); }
+    void TearDown() override { removeCalibrationFolder(); }
+
+    static void removeCalibrationFolder()
+    {
+        const auto dir = ZoralAudioProcessor::calibrationDir();
+        if (dir.isDirectory())
+            dir.deleteRecursively();
+        else
+            dir.deleteFile();
+    }
+
+    static juce::File calibrationFile (const char* name)
+    {
+        return ZoralAudioProcessor::calibrationDir().getChildFile (name);
+    }
+
+    /** The bytes of a file in the calibration folder as they are on disk; empty when unreadable. */
+    static std::string fileBytes (const char* name)
+    {
+        std::ifstream in (calibrationFile (name).getFullPathName().toStdString(), std::ios::binary);
+        return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
+    }
+
+    /** Puts a plain file where the calibration folder belongs, so that nothing can be written there. */
+    static void blockCalibrationFolder()
+    {
+        const auto dir = ZoralAudioProcessor::calibrationDir();
+        ASSERT_TRUE (dir.getParentDirectory().createDirectory());
+        ASSERT_TRUE (dir.replaceWithText ("in the way"));
     }
 };
 

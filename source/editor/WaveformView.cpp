@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The waveform strip: its sample, its cuts, its picture and its painting. The pointer and file
+// drops are in WaveformViewEditing.cpp.
+
+#include "editor/WaveformView.h"
+
+#include "editor/Skin.h"
+#include "engine/NumberFormat.h"
+#include "engine/ParameterCurves.h"
+#include "engine/TakeFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoral
+{
+namespace
+{
+const juce::Colour white{0xFFFFFFFF};
+const juce::Colour pointColour{0xFF38D8FF};
+const juce::Colour missingColour{0xFFE0604A};
+const juce::Colour recordColour{0xFFFF2D55};
+const juce::Colour boxColour{0xB208080A};
+/** Darker than the readout's plate: the message crosses the loudest part of the waveform. */
+const juce::Colour errorPlateColour{0xE608080A};
+
+juce::String decimals (double x, int d)
+{
+    return juce::String (formatDecimals (x, d));
+}
+
+juce::String fileNameOf (const SampleData& s)
+{
+    return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (s.path.c_str())).getFileName();
+}
+
+/** A vertical line across the strip, 'width' thick, centred on x. */
+void verticalLine (juce::Graphics& g, float x, float h, float width)
+{
+    g.drawLine (x, 0.0f, x, h, width);
+}
+
+/** The playhead: a soft pink glow under a white line. */
+void playhead (juce::Graphics& g, float x, float h)
+{
+    g.setColour (skin::pink.withAlpha (static_cast<juce::uint8> (0x59)));
+    verticalLine (g, x, h, 7.0f);
+    g.setColour (white);
+    verticalLine (g, x, h, 2.0f);
+}
+
+void triangle (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
+{
+    juce::Path p;
+    p.addTriangle (a, b, c);
+    g.fillPath (p);
+}
+} // namespace
+
+WaveformView::WaveformView (ZoralAudioProcessor& p)
+    : processor (p)
+{
+    processor.addChangeListener (this);
+    sample = processor.activeSample;
+}
+
+WaveformView::~WaveformView()
+{
+    processor.removeChangeListener (this);
+    peaks = {};
+    sample.reset();
+}
+
+void WaveformView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Only here does the strip let go of the sample it shows, on the message thread, where the
+    // processor also frees the samples it retires.
+    sample = processor.activeSample;
+    updateSlices();
+    rebuildPeaks();
+    repaint();
+}
+
+void WaveformView::resized()
+{
+    rebuildPeaks();
+}
+
+//==================================================================================================
+// Cuts and picture
+
+void WaveformView::updateSlices()
+{
+    slices.count = 0;
+    if (!hasValidSample())
+        return;
+
+    const auto& s = *sample;
+    const long mode = std::lround (processor.chopSliceModeParam->load());
+    if (mode == 2)
+    {
+        slices = processor.freeSlices;
+        if (slices.count > 0)
+            slices.bounds[slices.count] = s.numFrames;
+        return;
+    }
+
+    // The region in the audio thread's own arithmetic (the selection in double precision), so
+    // that the bounds shown are the bounds played even where single precision would round a
+    // long sample's frame differently.
+    const int sliceCount = chop::kSliceCounts[sliceCountIndex (processor.chopSlicesParam->load())];
+    const double last = s.numFrames - 1;
+    const double start = std::clamp (static_cast<double> (processor.selStartParam->load()), 0.0, 1.0);
+    const double end = std::clamp (static_cast<double> (processor.selEndParam->load()), 0.0, 1.0);
+    chop::choose (s.numFrames, s.sampleRate, s.onsets, sliceCount, processor.chopSensParam->load(), mode == 1, slices,
+                  static_cast<int> (std::lround (start * last)), static_cast<int> (std::lround (end * last)));
+}
+
+void WaveformView::rebuildPeaks()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (w < 2 || h < 2)
+        return;
+
+    peaks = juce::Image (juce::Image::ARGB, w, h, true);
+    if (!hasValidSample())
+        return;
+
+    const auto& s = *sample;
+    const double framesPerColumn = static_cast<double> (s.numFrames) / w;
+    const float mid = static_cast<float> (h) * 0.5f;
+    const float amp = mid - 2.0f;
+
+    juce::Graphics g (peaks);
+    for (int i = 0; i < w; ++i)
+    {
+        // Neighbouring columns share a frame, so a steep edge shows in both.
+        const int first = static_cast<int> (i * framesPerColumn);
+        const int last = std::min (static_cast<int> ((i + 1) * framesPerColumn) + 1, s.numFrames);
+
+        // Both start at 0, so every bar reaches the centre line and silence draws a 1 px line.
+        float hi = 0.0f;
+        float lo = 0.0f;
+        for (const auto& channel : s.channels)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channel.data() + first, last - first);
+            hi = std::max (hi, range.getEnd());
+            lo = std::min (lo, range.getStart());
+        }
+
+        const float top = mid - hi * amp;
+        const float bottom = std::max (top + 1.0f, mid - lo * amp);
+        g.setColour (skin::pink.interpolatedWith (skin::cyan, static_cast<float> (i) / static_cast<float> (w - 1))
+                         .withAlpha (static_cast<juce::uint8> (0xE6)));
+        g.fillRect (juce::Rectangle<float> (static_cast<float> (i), top, 1.0f, bottom - top));
+    }
+}
+
+//==================================================================================================
+// Painting
+
+void WaveformView::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    // No background of its own: the window's artwork shows through.
+    if (peaks.isValid())
+        g.drawImageAt (peaks, 0, 0);
+    g.setFont (skin::font (14.0f, false));
+
+    const bool valid = hasValidSample();
+    if (!valid)
+        paintNoSample (g, w, h);
+    else if (processor.chopModeActive.load())
+        paintChop (g, *sample, w, h);
+    else
+        paintScratch (g, *sample, w, h);
+
+    if (valid)
+    {
+        paintSelection (g, w, h);
+        paintLoadError (g, w, h);
+    }
+
+    if (processor.recording.load())
+        paintRecording (g, w, h);
+    else if (valid)
+        paintChip (g, w, h);
+
+    if (dragOver)
+    {
+        g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x40)));
+        g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h), 6.0f);
+    }
+}
+
+namespace
+{
+juce::String missingSampleText (const ZoralAudioProcessor& p)
+{
+    return "MISSING SAMPLE: " + p.missingSamplePath + "   (" + p.statusMessage + ")  -  drop a file to replace it";
+}
+} // namespace
+
+void WaveformView::paintNoSample (juce::Graphics& g, int w, int h) const
+{
+    if (processor.missingSamplePath.isEmpty())
+    {
+        g.setColour (juce::Colour (0xB2FFFFFF));
+        g.drawText ("DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)", 0, 0, w, h, juce::Justification::centred,
+                    true);
+        return;
+    }
+    g.setColour (missingColour);
+    g.drawText (missingSampleText (processor), 10, 0, std::max (0, w - 20), std::max (0, h),
+                juce::Justification::centredLeft, true);
+}
+
+void WaveformView::paintLoadError (juce::Graphics& g, int w, int h) const
+{
+    // A drop that failed while a sample plays: the sample stays, and the message sits over it on
+    // a dark plate, clear of the chip, until the next sample arrives.
+    if (processor.missingSamplePath.isEmpty())
+        return;
+    const auto text = missingSampleText (processor);
+    const auto font = skin::font (14.0f, false);
+    const float room = static_cast<float> (std::max (0, w - 150));
+    const float plate = std::min (room, std::ceil (font.getStringWidthFloat (text)) + 12.0f);
+    const juce::Rectangle<float> area (10.0f, static_cast<float> (h) * 0.5f - 10.0f, plate, 20.0f);
+    g.setColour (errorPlateColour);
+    g.fillRoundedRectangle (area, 3.0f);
+    g.setFont (font);
+    g.setColour (missingColour);
+    g.drawText (text, area.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
+}
+
+void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const
+{
+    const float fh = static_cast<float> (h);
+    const double framesToX = static_cast<double> (w - 1) / std::max (1, s.numFrames - 1);
+    const auto xOf = [framesToX] (int frame) { return static_cast<float> (frame * framesToX); };
+    const std::uint64_t sounding = processor.soundingSliceMask.load();
+
+    g.setFont (skin::font (11.5f, true));
+    for (int i = 0; i < slices.count; ++i)
+    {
+        const float x0 = xOf (slices.bounds[i]);
+        const float width = xOf (slices.bounds[i + 1]) - x0;
+        const bool isSounding = i < 64 && ((sounding >> i) & 1u) != 0;
+
+        // Even a slice narrower than a pixel gets a column, so a sounding one always shows.
+        const juce::Rectangle<float> column (x0, 0.0f, std::max (width, 1.0f), fh);
+        if (isSounding)
+            g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x42)));
+        else if (i == pressedSlice)
+            g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x1F)));
+        else if ((i & 1) != 0)
+            g.setColour (white.withAlpha (static_cast<juce::uint8> (0x09)));
+        if (isSounding || i == pressedSlice || (i & 1) != 0)
+            g.fillRect (column);
+
+        // The region's outer bounds get no line: only the cuts between slices can be moved.
+        if (i >= 1)
+        {
+            if (i == hoveredCut || i == draggingCut)
+            {
+                g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x73)));
+                g.fillRect (juce::Rectangle<float> (x0 - 4.0f, 0.0f, 8.0f, fh));
+                g.setColour (white);
+                g.fillRect (juce::Rectangle<float> (x0 - 1.0f, 0.0f, 2.0f, fh));
+            }
+            else
+            {
+                g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x38)));
+                g.fillRect (juce::Rectangle<float> (x0 - 2.0f, 0.0f, 4.0f, fh));
+                g.setColour (skin::cyan.withAlpha (isSounding ? 1.0f : 0.8f));
+                g.fillRect (juce::Rectangle<float> (x0 - 0.6f, 0.0f, 1.2f, fh));
+            }
+        }
+
+        if (width >= 24.0f)
+        {
+            g.setColour (isSounding ? white : skin::cyan.withAlpha (static_cast<juce::uint8> (0xE6)));
+            g.drawText (chop::noteName (config::firstChopKey + i), juce::Rectangle<float> (x0 + 4.0f, 3.0f, width - 6.0f, 14.0f),
+                        juce::Justification::topLeft, false);
+        }
+    }
+
+    const float chopHead = processor.chopPlayheadPosition.load();
+    if (chopHead >= 0.0f)
+        playhead (g, static_cast<float> (w - 1) * chopHead, fh);
+
+    g.setColour (white.withAlpha (static_cast<juce::uint8> (0x8C)));
+    g.setFont (skin::font (12.0f, false));
+    g.drawText (fileNameOf (s), 8, 3, std::max (0, w - 16), std::max (0, h - 6), juce::Justification::bottomLeft, true);
+}
+
+void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const
+{
+    const float fw = static_cast<float> (w - 1);
+    const float fh = static_cast<float> (h);
+    const float point = processor.retrigPointParam->load();
+    const float px = fw * point;
+    const float period = processor.retrigPeriodSeconds.load();
+    const float rate = processor.engineRate.load();
+    const juce::Colour tint = processor.retrigOnGrid.load() ? pointColour : skin::cyan.withSaturation (0.45f);
+
+    if (period > 0.0f)
+    {
+        // The stretch of record travelled in one retrigger period, on the side the record runs.
+        const float span = static_cast<float> (rate * s.sampleRate * period / (s.numFrames - 1));
+        const float lo = fw * std::clamp (point + std::min (span, 0.0f), 0.0f, 1.0f);
+        const float hi = fw * std::clamp (point + std::max (span, 0.0f), 0.0f, 1.0f);
+        g.setColour (tint.withAlpha (static_cast<juce::uint8> (0x33)));
+        g.fillRect (juce::Rectangle<float> (lo, 0.0f, std::max (hi - lo, 1.0f), fh));
+        g.setColour (tint.withAlpha (static_cast<juce::uint8> (0x8C)));
+        g.drawLine (lo, fh - 2.0f, hi, fh - 2.0f, 2.0f);
+        verticalLine (g, rate < 0.0f ? lo : hi, fh, 1.0f);
+        paintRetrigReadout (g, px, tint, w, h);
+    }
+
+    g.setColour (pointColour);
+    verticalLine (g, px, fh, 1.5f);
+    triangle (g, {px - 6.0f, 0.0f}, {px + 6.0f, 0.0f}, {px, 8.0f});
+
+    if (processor.mainVoiceAudible.load())
+        playhead (g, fw * processor.playheadPosition.load(), fh);
+
+    const auto line = fileNameOf (s) + "   " + decimals (s.sampleRate / 1000.0, 1) + " kHz  " +
+                      (s.numChannels == 1 ? "mono" : "stereo");
+    g.setColour (white.withAlpha (static_cast<juce::uint8> (0x8C)));
+    g.setFont (skin::font (12.0f, false));
+    g.drawText (line, 8, 3, std::max (0, w - 16), std::max (0, h - 6), juce::Justification::topRight, true);
+}
+
+void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const
+{
+    auto text = processor.apvts.getParameter ("retrig")->getCurrentValueAsText();
+    if (processor.retrigModeParam->load() < 0.5f)
+    {
+        text << "   -   " << decimals (processor.tempoInUse.load(), 1) << " BPM";
+        if (processor.hostTempoValid.load())
+            text << " (HOST)";
+    }
+    text << "   -   " << decimals (processor.retrigPeriodSeconds.load() * 1000.0, 0) << " ms";
+    if (processor.retrigOnGrid.load())
+        text << juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ON GRID"));
+
+    const auto font = skin::font (12.0f, true);
+    const float bw = std::ceil (font.getStringWidthFloat (text)) + 10.0f;
+    // Beside the point, on its right unless that would run into the strip's right edge.
+    const float x = px + bw < static_cast<float> (w) - 4.0f ? px + 4.0f : px - bw - 4.0f;
+    const juce::Rectangle<float> box (x, static_cast<float> (h) - 17.0f, bw, 14.0f);
+    g.setColour (boxColour);
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setFont (font);
+    g.setColour (tint.brighter (0.2f));
+    g.drawText (text, box, juce::Justification::centred, true);
+}
+
+void WaveformView::paintSelection (juce::Graphics& g, int w, int h) const
+{
+    const float fh = static_cast<float> (h);
+    const float scale = static_cast<float> (std::max (1, w - 1));
+    const float sx = std::clamp (processor.selStartParam->load(), 0.0f, 1.0f) * scale;
+    const float ex = std::clamp (processor.selEndParam->load(), 0.0f, 1.0f) * scale;
+
+    g.setColour (juce::Colour (0x8C000000));
+    if (sx > 0.5f)
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, sx, fh));
+    if (ex < static_cast<float> (w) - 0.5f)
+        g.fillRect (juce::Rectangle<float> (ex, 0.0f, static_cast<float> (w) - ex, fh));
+
+    for (const int handle : {1, 2})
+    {
+        const float x = handle == 1 ? sx : ex;
+        const bool active = hoveredHandle == handle || draggingHandle == handle;
+        if (active)
+        {
+            g.setColour (skin::pink.withAlpha (static_cast<juce::uint8> (0x73)));
+            g.fillRect (juce::Rectangle<float> (x - 3.5f, 0.0f, 7.0f, fh));
+        }
+        else
+        {
+            g.setColour (skin::pink.withAlpha (static_cast<juce::uint8> (0x38)));
+            g.fillRect (juce::Rectangle<float> (x - 2.0f, 0.0f, 4.0f, fh));
+        }
+        g.setColour (active ? white : skin::pink);
+        g.fillRect (juce::Rectangle<float> (x - 1.0f, 0.0f, 2.0f, fh));
+        // The flags point into the selection.
+        const float inward = handle == 1 ? 9.0f : -9.0f;
+        triangle (g, {x, 0.0f}, {x + inward, 0.0f}, {x, 9.0f});
+    }
+}
+
+void WaveformView::paintChip (juce::Graphics& g, int w, int h) const
+{
+    const juce::Rectangle<float> chip (static_cast<float> (w - 120), static_cast<float> (h - 52), 112.0f, 22.0f);
+    g.setColour (juce::Colour (0xD905070A));
+    g.fillRoundedRectangle (chip, 5.0f);
+
+    const juce::Rectangle<float> outline (chip.getX() + 0.5f, chip.getY() + 0.5f, 111.0f, 21.0f);
+    if (chipHovered)
+    {
+        g.setColour (pointColour);
+        g.drawRoundedRectangle (outline, 5.0f, 1.6f);
+    }
+    else
+    {
+        g.setColour (skin::cyan.withAlpha (0.7f));
+        g.drawRoundedRectangle (outline, 5.0f, 1.0f);
+    }
+
+    // The chip's word says what a drag gives: the whole selection drags the last take as it is.
+    const bool whole = takefiles::isWholeSelection (std::clamp (processor.selStartParam->load(), 0.0f, 1.0f),
+                                                    std::clamp (processor.selEndParam->load(), 0.0f, 1.0f));
+    g.setFont (skin::font (11.5f, true));
+    g.setColour (chipHovered ? white : pointColour);
+    g.drawText (whole ? "DRAG TAKE" : "DRAG SELECTION", chip, juce::Justification::centred, true);
+}
+
+void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
+{
+    g.setColour (recordColour.withAlpha (static_cast<juce::uint8> (0x8C)));
+    g.drawRoundedRectangle (1.5f, 1.5f, static_cast<float> (std::max (0, w - 3)), static_cast<float> (std::max (0, h - 3)),
+                            6.0f, 3.0f);
+    g.setColour (recordColour);
+    g.setFont (skin::font (12.0f, true));
+    g.drawText ("RECORDING  " + decimals (processor.takeSeconds.load(), 1) + "s", 10, 6, std::max (0, w - 20),
+                std::max (0, h - 12), juce::Justification::bottomRight, true);
+}
+
+} // namespace zoral

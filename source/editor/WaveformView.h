@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/FileDragOut.h"
+#include "engine/SampleData.h"
+#include "engine/Slicing.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace zoral
+{
+
+/** The waveform strip at the top of the window: the loaded sample as a min/max picture with what
+    the player needs of the engine drawn over it. SCRATCH shows the retrigger point, the stretch of
+    record played between two retriggers with its rate readout, and the playhead; CHOP shows the
+    slices, their cuts and key names, the sounding slices and the chop playhead. Both show the
+    selection and its handles, the drag chip, a recording frame and a drop highlight; without a
+    sample, a drop prompt or the missing-sample message.
+
+    Editing (WaveformViewEditing.cpp): the selection handles; in SCRATCH a press sets and drags the
+    retrigger point; in CHOP a press auditions the slice under it, a press on a cut drags the cut,
+    a double-click removes or adds one (every cut edit switches slicing to FREE and publishes the
+    cuts to the audio thread); the chip drags the selection out as a file (a right-click reveals
+    it); a dropped audio file becomes the sample.
+
+    Message thread only. The strip reads the processor's snapshot atomics and message-thread
+    members without locks. It keeps its own reference to the sample it shows and swaps it only on
+    the processor's change message, so a sample the processor has replaced stays valid here until
+    then. The editor's 16 ms refresh decides when it repaints (lastState); the sample's frames are
+    read only when the picture is rebuilt, never in paint. */
+class WaveformView : public juce::Component,
+                     public juce::FileDragAndDropTarget,
+                     public juce::SettableTooltipClient,
+                     public juce::ChangeListener
+{
+public:
+    /** Shows the processor's active sample and listens for its change messages; computes neither
+        slices nor the picture (the editor's set-up and first refresh do). */
+    explicit WaveformView (ZoralAudioProcessor& processor);
+    /** Stops listening before anything else goes. */
+    ~WaveformView() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    /** Rebuilds the picture at the new size. */
+    void resized() override;
+    /** True when at least one of the files has an accepted audio extension. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** Loads the first file with an accepted extension; the others are ignored. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    /** A sample was delivered, a load failed or a take stopped: takes the processor's active
+        sample, recomputes the cuts, rebuilds the picture and repaints. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Recomputes the cuts shown: the processor's hand-placed cuts in FREE, otherwise
+        chop::choose with the arguments the audio thread gives it, so the strip shows the cuts
+        that play. */
+    void updateSlices();
+    /** Re-renders the min/max picture, one column per pixel; scans every frame once. A strip
+        narrower or lower than 2 px keeps its previous picture. */
+    void rebuildPeaks();
+
+    /** Selection handle within reach of pixel column x: 1 start, 2 end, 0 none (or no sample).
+        The start handle wins a tie. */
+    int selectionHandleAt (int x) const;
+    /** Moves selection bound 'handle' (1 start, 2 end) to 'value', kept 0.002 away from the other
+        bound, inside a host gesture opened and closed as asked. */
+    void setSelection (int handle, float value, bool beginGesture, bool endGesture);
+    /** Sets the retrigger point to the fraction of column x, without gesture calls. */
+    void setPointFromX (int x);
+    /** Makes the cuts shown the hand-placed cuts: publishes them, then switches slicing to FREE
+        (in that order, so the audio thread finds them when it enters FREE). No cuts, no change. */
+    void startFreeEditing();
+
+    // ---- State. The editor's refresh reads the interaction state and owns lastState; everything
+    // else is written by the strip alone.
+
+    ZoralAudioProcessor& processor;
+    /** The sample shown; replaced only by changeListenerCallback. */
+    std::shared_ptr<const SampleData> sample;
+    /** The waveform, one column per pixel, the strip's size. */
+    juce::Image peaks;
+    /** An external file drag is over the strip. */
+    bool dragOver = false;
+    /** A SCRATCH press is moving the retrigger point. */
+    bool draggingPoint = false;
+    /** The 21 values the strip was last repainted for; read and written by the editor's refresh. */
+    double lastState[21] = {};
+    /** The cuts shown and edited, in frames of 'sample'. */
+    chop::SliceSet slices;
+    /** Slice being auditioned by a press, -1 none. */
+    int pressedSlice = -1;
+    /** A CHOP press is auditioning slices. */
+    bool auditioning = false;
+    /** Cut being dragged, 1 .. count - 1, -1 none. */
+    int draggingCut = -1;
+    /** Cut under the pointer, -1 none. */
+    int hoveredCut = -1;
+    /** The drag chip was pressed and no drag-out has started yet. */
+    bool chipPressed = false;
+    /** The pointer is over the drag chip. */
+    bool chipHovered = false;
+    /** Selection handle being dragged: 0 none, 1 start, 2 end. */
+    int draggingHandle = 0;
+    /** Selection handle under the pointer: 0 none, 1 start, 2 end. */
+    int hoveredHandle = 0;
+
+    /** What the chip does with the exported file: drag it out (at 7 px) and reveal it
+        (right-click). The system's calls unless a test replaces them. */
+    FileAction dragOut = dragFileOut;
+    FileAction reveal = revealFile;
+
+private:
+    // Painting, one layer each (WaveformView.cpp).
+    void paintNoSample (juce::Graphics& g, int w, int h) const;
+    void paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const;
+    void paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const;
+    void paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const;
+    void paintLoadError (juce::Graphics& g, int w, int h) const;
+    void paintSelection (juce::Graphics& g, int w, int h) const;
+    void paintChip (juce::Graphics& g, int w, int h) const;
+    void paintRecording (juce::Graphics& g, int w, int h) const;
+
+    // Measures of the pointer and the picture (WaveformViewEditing.cpp).
+    bool hasValidSample() const noexcept;
+    float pointerFraction (int x) const noexcept;
+    int pointerFrame (int x) const noexcept;
+    bool inChip (juce::Point<float> position) const noexcept;
+    int nearestCut (int x) const noexcept;
+    int sliceAt (int x) const noexcept;
+    int cutGap() const noexcept;
+    void publishCuts();
+    void removeCut (int index);
+    void addCut (int frame);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
+};
+
+} // namespace zoral

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's layout, its children's set-up and what it paints itself.
+
+#include "editor/ZoralEditor.h"
+
+#include "editor/Skin.h"
+
+#include "editor/SkinGeometry.h"
+
+namespace zoral
+{
+namespace
+{
+namespace geometry = skin::geometry;
+
+/** Where the calibration panel sits while it is open: below the controls, 20 px in from each side. */
+constexpr int panelTop = 734;
+constexpr int panelHeight = 440;
+constexpr int panelMargin = 20;
+constexpr int refreshIntervalMs = 16;
+constexpr int tooltipDelayMs = 700;
+
+/** Window pixels per background-art pixel, in float as the art was laid out (965 / 1448). */
+constexpr float artScale = static_cast<float> (geometry::windowWidth) / static_cast<float> (geometry::backgroundWidth);
+
+constexpr float art (float artPixels)
+{
+    return artPixels * artScale;
+}
+
+// ---- The LED meters between the big knobs, in art pixels ----------------------------------------
+constexpr int meterSegments = 17;
+/** Segments from this index up are drawn whiter than the accent. */
+constexpr int meterHotSegment = 14;
+constexpr float meterLeftX = 712.7f;
+constexpr float meterRightX = 732.7f;
+constexpr float meterTopY = 453.3f; ///< centre of the top segment
+constexpr float meterPitch = 16.46f;
+constexpr float meterGlowRadius = 14.88f;
+constexpr float meterDotDiameter = 8.928f;
+constexpr float meterCoreDiameter = 3.72f;
+
+/** The tempo box's plate in the art. */
+const juce::Rectangle<float> tempoPlateArt{1114.0f, 950.0f, 138.0f, 44.0f};
+
+juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const char* id)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+ZoralKnob::Skin makeKnobSkin (const char* record, const char* label, const char* ring, double ringFill,
+                              juce::Colour accent)
+{
+    ZoralKnob::Skin s;
+    s.recordImage = skin::image (record);
+    s.labelImage = skin::image (label);
+    s.ringImage = skin::image (ring);
+    s.halfWidthUnits = static_cast<float> (geometry::knobHalfWidthUnits);
+    s.recordRadiusUnits = static_cast<float> (geometry::knobRecordRadiusUnits);
+    s.ringRadiusUnits = static_cast<float> (geometry::knobRingRadiusUnits);
+    s.recordFill = static_cast<float> (geometry::recordFill);
+    s.ringFill = static_cast<float> (ringFill);
+    s.accent = accent;
+    return s;
+}
+
+/** One meter of 17 segments from the bottom up, lit to 'level' (0..1); the last lit segment is
+    drawn at the strength of its fraction. */
+void paintMeter (juce::Graphics& g, float level, juce::Colour accent, float x)
+{
+    const float lit = static_cast<float> (meterSegments) * level;
+    const float glow = art (meterGlowRadius);
+    const float dot = art (meterDotDiameter);
+    const float core = art (meterCoreDiameter);
+    for (int i = 0; i < meterSegments; ++i)
+    {
+        const float f = juce::jlimit (0.0f, 1.0f, lit - static_cast<float> (i));
+        if (f <= 0.0f)
+            break;
+        const float y = art (meterTopY + static_cast<float> (meterSegments - 1 - i) * meterPitch);
+        const auto q = i < meterHotSegment ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
+
+        g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));
+        g.fillEllipse (x - glow, y - glow, 2.0f * glow, 2.0f * glow);
+        g.setColour (q.withAlpha (0.95f * f));
+        g.fillEllipse (x - dot * 0.5f, y - dot * 0.5f, dot, dot);
+        g.setColour (juce::Colours::white.withAlpha (0.7f * f));
+        g.fillEllipse (x - core * 0.5f, y - core * 0.5f, core, core);
+    }
+}
+
+// ---- Rows of the layout table ---------------------------------------------------------------------
+using Row = ZoralEditor::LayoutRow;
+using Kind = Row::Kind;
+using Shown = ZoralEditor::Shown;
+
+Row knobRow (ZoralKnob& knob, juce::Rectangle<int> bounds, Shown shown)
+{
+    Row r{Kind::knob, &knob, bounds};
+    r.shown = shown;
+    return r;
+}
+
+Row textRow (juce::Label& label, juce::Rectangle<int> bounds, float fontHeight, bool bold, juce::Colour colour,
+             juce::Justification justification, const char* text = nullptr)
+{
+    Row r{Kind::text, &label, bounds};
+    r.fontHeight = fontHeight;
+    r.bold = bold;
+    r.textColour = colour;
+    r.justification = justification;
+    r.text = text;
+    return r;
+}
+
+Row buttonRow (juce::Button& button, const char* text, juce::Rectangle<int> bounds, Shown shown, const char* skinOn,
+               int radioGroup, bool toggles, const char* tooltip)
+{
+    Row r{Kind::button, &button, bounds};
+    r.text = text;
+    r.shown = shown;
+    r.skinWord = skinOn;
+    r.radioGroup = radioGroup;
+    r.clickTogglesState = toggles;
+    r.tooltip = tooltip;
+    return r;
+}
+
+Row rotaryRow (juce::Slider& slider, const char* parameterID,
+               std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+               juce::Rectangle<int> bounds, Shown shown, const char* skinKnob, const char* tooltip)
+{
+    Row r{Kind::rotary, &slider, bounds};
+    r.parameterID = parameterID;
+    r.attachment = &attachment;
+    r.shown = shown;
+    r.skinWord = skinKnob;
+    r.tooltip = tooltip;
+    return r;
+}
+
+const auto titleColour = juce::Colours::white.withAlpha (0.92f);
+const auto readoutColour = juce::Colours::white.withAlpha (0.62f);
+const auto statusColour = skin::cyan.withAlpha (static_cast<juce::uint8> (0xCC));
+constexpr auto centredBottom = juce::Justification::centredBottom;
+constexpr auto centredTop = juce::Justification::centredTop;
+constexpr auto centredRight = juce::Justification::centredRight;
+constexpr int retrigModeGroup = 1001;
+constexpr int speedModeGroup = 1002;
+constexpr int sliceModeGroup = 1003;
+} // namespace
+
+std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layoutTable()
+{
+    constexpr auto both = Shown::both;
+    constexpr auto scratch = Shown::scratch;
+    constexpr auto chop = Shown::chop;
+
+    Row strip{Kind::strip, &waveform, {75, 77, 818, 83}};
+    strip.tooltip = "CHOP: click a slice to hear it, drag a cut to move it, double-click a cut to remove it or an "
+                    "empty spot to add one";
+
+    Row tempo = textRow (tempoBox, {742, 633, 92, 29}, 14.5f, true, juce::Colour (0xD9FFFFFFu),
+                         juce::Justification::centred);
+    tempo.kind = Kind::tempoBox;
+    tempo.tooltip = "Tempo used when the host reports none (double-click to type, or turn TEMPO)";
+
+    // In the order the children are added, which is also their stacking order.
+    return {{
+        strip,
+        knobRow (speedKnob, {45, 164, 424, 424}, both),
+        knobRow (retrigKnob, {493, 163, 424, 424}, scratch),
+        knobRow (chopKnob, {493, 163, 424, 424}, chop),
+
+        textRow (speedTitle, {127, 589, 288, 19}, 15.5f, true, titleColour, centredBottom, "PLAYBACK SPEED"),
+        textRow (retrigTitle, {600, 589, 239, 19}, 15.5f, true, titleColour, centredBottom, "RETRIGGER SPEED"),
+        textRow (speedReadout, {127, 608, 288, 20}, 12.5f, false, readoutColour, centredTop),
+        textRow (retrigReadout, {600, 608, 239, 20}, 12.5f, false, readoutColour, centredTop),
+        textRow (statusLabel, {656, 141, 233, 19}, 11.5f, true, statusColour, centredRight),
+
+        buttonRow (playButton, "PLAY", {455, 25, 112, 27}, both, "blue", 0, false,
+                   "Play / pause. Follows the DAW transport; on its own it runs the internal beat clock"),
+        buttonRow (syncButton, "SYNC", {604, 633, 61, 29}, scratch, "cyan", retrigModeGroup, true,
+                   "Retrigger on note cuts locked to the tempo (host BPM, or the tempo field without a host)"),
+        buttonRow (hzButton, "HZ", {667, 633, 60, 29}, scratch, "cyan", retrigModeGroup, true,
+                   "Retrigger at a free rate in Hz"),
+        buttonRow (varispeedButton, "VARISPEED", {131, 633, 89, 29}, both, "pink", speedModeGroup, true,
+                   "Pitch follows speed, like a real record"),
+        buttonRow (pitchLockButton, "PITCH LOCK", {226, 633, 89, 29}, both, "pink", speedModeGroup, true,
+                   "Speed changes, pitch stays (granular time-stretch)"),
+        buttonRow (bpmSyncButton, "BPM SYNC", {321, 633, 89, 29}, both, "pink", 0, true,
+                   "BPM SYNC: stretch the sample to the DAW tempo. Double-click the tempo box to correct the "
+                   "sample's own BPM"),
+        buttonRow (transientButton, "TRANSIENT", {604, 633, 61, 29}, chop, "cyan", sliceModeGroup, true,
+                   "Cut the sample at its transients (the hits). Drag a cut in the strip to edit by hand (FREE)"),
+        buttonRow (evenButton, "EVEN", {667, 633, 60, 29}, chop, "cyan", sliceModeGroup, true,
+                   "Cut the sample into equal pieces. Drag a cut in the strip to edit by hand (FREE)"),
+        buttonRow (chopButton, "CHOP", {705, 25, 107, 27}, both, "pink", 0, false,
+                   "CHOP: play slices of the sample from MIDI keys (C1 and up). Click again for SCRATCH"),
+
+        tempo,
+
+        rotaryRow (volumeSlider, "volume", volumeAttachment, {48, 603, 59, 59}, both, "pink",
+                   "VOLUME: output level (double-click = 0 dB)"),
+        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, {528, 603, 59, 59}, scratch, "cyan",
+                   "POINT: where the record jumps back to (same as clicking the waveform)"),
+        rotaryRow (bpmSlider, "bpm", bpmAttachment, {858, 603, 59, 59}, both, "cyan",
+                   "TEMPO: used when there is no host tempo (off while the DAW sets the tempo)"),
+        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, {528, 603, 59, 59}, chop, "cyan",
+                   "SENSITIVITY: how soft a hit can be and still become a slice (CHOP)"),
+
+        buttonRow (recButton, "REC", {838, 24, 53, 29}, both, "pink", 0, false,
+                   "REC: record what you play. Drag this button into your DAW to drop the take in. Right-click: "
+                   "calibration panel"),
+    }};
+}
+
+ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit)
+    , processorRef (processorToEdit)
+    , background (skin::image ("background.png"))
+    , waveform (processorToEdit)
+    , speedKnob (parameterOf (processorToEdit, "speed"), ZoralKnob::Mode::bipolar, skin::pink, "PLAYBACK SPEED", 7)
+    , retrigKnob (parameterOf (processorToEdit, "retrig"), ZoralKnob::Mode::unipolar, skin::cyan, "RETRIGGER SPEED", 42)
+    , chopKnob (parameterOf (processorToEdit, "chopSlices"), ZoralKnob::Mode::unipolar, skin::cyan, "CHOP SLICES", 42)
+    , calibrationPanel (processorToEdit)
+    , tooltipWindow (this, tooltipDelayMs)
+{
+    setLookAndFeel (&skinLookAndFeel);
+
+    speedKnob.setSkin (makeKnobSkin ("record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
+                                     skin::pink));
+    const auto retrigSkin = makeKnobSkin ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
+                                          geometry::ringFillRetrig, skin::cyan);
+    retrigKnob.setSkin (retrigSkin);
+    chopKnob.setSkin (retrigSkin);
+    // Double-click on CHOP SLICES returns to 8 slices.
+    chopKnob.detents = 11;
+    chopKnob.doubleClickValue = 0.4f;
+
+    waveform.rebuildPeaks();
+    waveform.repaint();
+
+    for (const auto& row : layoutTable())
+        buildChild (row);
+    addChildComponent (calibrationPanel);
+
+    installHandlers();
+    showChopLayout (false);
+
+    setResizable (false, false);
+    setSize (windowWidth, windowHeight);
+
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (refreshIntervalMs);
+}
+
+ZoralEditor::~ZoralEditor()
+{
+    // Nothing may tick or draw through the look-and-feel while the members go.
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+void ZoralEditor::buildChild (const LayoutRow& row)
+{
+    auto& c = *row.component;
+    switch (row.kind)
+    {
+        case Kind::strip:
+            waveform.setTooltip (row.tooltip);
+            break;
+
+        case Kind::knob:
+            break;
+
+        case Kind::text:
+        {
+            auto& label = static_cast<juce::Label&> (c);
+            label.setJustificationType (row.justification);
+            label.setFont (skin::font (row.fontHeight, row.bold));
+            label.setColour (juce::Label::textColourId, row.textColour);
+            // Clicks go through to what lies underneath: the status line covers the strip's edge.
+            label.setInterceptsMouseClicks (false, false);
+            if (row.text != nullptr)
+                label.setText (row.text, juce::dontSendNotification);
+            break;
+        }
+
+        case Kind::button:
+        {
+            auto& button = static_cast<juce::Button&> (c);
+            button.setButtonText (row.text);
+            button.getProperties().set ("skinOn", juce::String (row.skinWord));
+            button.setTooltip (row.tooltip);
+            button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            button.setRadioGroupId (row.radioGroup);
+            button.setClickingTogglesState (row.clickTogglesState);
+            break;
+        }
+
+        case Kind::tempoBox:
+            tempoBox.setJustificationType (row.justification);
+            tempoBox.setFont (skin::font (row.fontHeight, row.bold));
+            tempoBox.setColour (juce::Label::textColourId, row.textColour);
+            tempoBox.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+            tempoBox.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+            tempoBox.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+            tempoBox.setColour (juce::TextEditor::highlightColourId, skin::cyan.withAlpha (static_cast<juce::uint8> (0x66)));
+            tempoBox.setTooltip (row.tooltip);
+            // Double-click to type; leaving the box keeps what was typed.
+            tempoBox.setEditable (false, true, false);
+            tempoBox.setInterceptsMouseClicks (true, true);
+            break;
+
+        case Kind::rotary:
+        {
+            auto& slider = static_cast<juce::Slider&> (c);
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            slider.setMouseDragSensitivity (360);
+            slider.getProperties().set ("skinKnob", juce::String (row.skinWord));
+            slider.setTooltip (row.tooltip);
+            // Gives the slider the parameter's range and a double-click back to its default.
+            *row.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+                processorRef.apvts, row.parameterID, slider);
+            break;
+        }
+    }
+
+    if (row.shown == Shown::both)
+        addAndMakeVisible (c);
+    else
+        addChildComponent (c);
+}
+
+void ZoralEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF0A0A0Cu));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    // The art covers the design size only; below it, with the calibration panel open, the fill shows.
+    if (background.isValid())
+    {
+        const auto& art = backgroundAt (g.getInternalContext().getPhysicalPixelScaleFactor());
+        g.drawImageTransformed (art, juce::AffineTransform::scale (
+                                         static_cast<float> (windowWidth) / static_cast<float> (art.getWidth()),
+                                         static_cast<float> (windowHeight) / static_cast<float> (art.getHeight())));
+    }
+
+    skin::drawButtonImage (g, skin::image ("btn_readout.png"),
+                           {art (tempoPlateArt.getX()), art (tempoPlateArt.getY()), art (tempoPlateArt.getWidth()),
+                            art (tempoPlateArt.getHeight())},
+                           1.0f);
+
+    paintMeter (g, meterLevelLeft, skin::pink, art (meterLeftX));
+    paintMeter (g, meterLevelRight, skin::cyan, art (meterRightX));
+}
+
+const juce::Image& ZoralEditor::backgroundAt (float scale)
+{
+    const int width = juce::roundToInt (static_cast<float> (windowWidth) * scale);
+    const int height = juce::roundToInt (static_cast<float> (windowHeight) * scale);
+    if (backgroundOnScreen.getWidth() != width || backgroundOnScreen.getHeight() != height)
+    {
+        backgroundOnScreen = juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false);
+        juce::Graphics g (backgroundOnScreen);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (background, backgroundOnScreen.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+    return backgroundOnScreen;
+}
+
+void ZoralEditor::resized()
+{
+    for (const auto& row : layoutTable())
+        row.component->setBounds (row.bounds);
+
+    if (calibrationPanel.isVisible())
+        calibrationPanel.setBounds (panelMargin, panelTop, juce::jmax (0, getWidth() - 2 * panelMargin), panelHeight);
+}
+
+void ZoralEditor::showChopLayout (bool chop)
+{
+    chopLayoutShown = chop;
+    for (const auto& row : layoutTable())
+        if (row.shown != Shown::both)
+            row.component->setVisible ((row.shown == Shown::chop) == chop);
+
+    // PLAY drives the SCRATCH record only.
+    playButton.setEnabled (!chop);
+    retrigTitle.setText (chop ? "CHOP SLICES" : "RETRIGGER SPEED", juce::dontSendNotification);
+    waveform.repaint();
+}
+
+} // namespace zoral

@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/ZoralKnob.h"
+
+#include "editor/Skin.h"
+
+#include <cmath>
+
+namespace zoral
+{
+namespace
+{
+/** Half the knob's travel: 140 degrees either side of twelve o'clock. */
+constexpr float halfTravel = 2.443461f;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+/** The angle of knob position 'v' (0..1). */
+float angleOf (float v)
+{
+    return (v - 0.5f) * 2.0f * halfTravel;
+}
+
+juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
+{
+    return centre.getPointOnCircumference (radius, angle);
+}
+
+juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
+{
+    return {centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius};
+}
+
+/** Where the lit arc runs for 'angle': from the start of travel, or between centre and value. */
+std::pair<float, float> arcLimits (ZoralKnob::Mode mode, float angle)
+{
+    if (mode == ZoralKnob::Mode::unipolar)
+        return {-halfTravel, angle};
+    return {juce::jmin (angle, 0.0f), juce::jmax (angle, 0.0f)};
+}
+
+/** The detent nearest to 'v', halves to even, as the value itself snaps. */
+int selectedDetent (int detents, float v)
+{
+    return static_cast<int> (std::nearbyint (static_cast<float> (detents - 1) * v));
+}
+
+void strokeRadial (juce::Graphics& g, juce::Point<float> centre, float angle, float from, float to, float thickness)
+{
+    g.drawLine (juce::Line<float> (onCircle (centre, from, angle), onCircle (centre, to, angle)), thickness);
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to)
+{
+    juce::Path arc;
+    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace
+
+ZoralKnob::ZoralKnob (juce::RangedAudioParameter& p, Mode m, juce::Colour c, juce::String text, int s)
+    : parameter (p), mode (m), colour (c), label (std::move (text)), seed (s)
+{
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+}
+
+ZoralKnob::~ZoralKnob()
+{
+    if (dragging)
+        parameter.endChangeGesture();
+}
+
+float ZoralKnob::value() const
+{
+    return parameter.getValue();
+}
+
+void ZoralKnob::setQuantisedValue (float v)
+{
+    v = juce::jlimit (0.0f, 1.0f, v);
+    if (detents >= 2)
+    {
+        const auto steps = static_cast<float> (detents - 1);
+        v = std::round (steps * v) / steps;
+    }
+    // Changes this small are rounding noise; sending them would only flood the host's automation.
+    if (std::abs (v - value()) > 1e-7f)
+        parameter.setValueNotifyingHost (v);
+}
+
+//==================================================================================================
+// Mouse
+
+void ZoralKnob::mouseDown (const juce::MouseEvent& e)
+{
+    // The second press of a double click belongs to mouseDoubleClick, which is a gesture of its own.
+    if (e.getNumberOfClicks() > 1)
+        return;
+    dragging = true;
+    dragStartValue = value();
+    dragStartY = e.getPosition().y;
+    fineDrag = e.mods.isShiftDown();
+    parameter.beginChangeGesture();
+}
+
+void ZoralKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!dragging)
+        return;
+
+    const auto y = e.getPosition().y;
+    const auto fine = e.mods.isShiftDown();
+    if (fine != fineDrag)
+    {
+        // Re-anchor where the value is now, so pressing or releasing shift changes only the rate.
+        fineDrag = fine;
+        dragStartValue = value();
+        dragStartY = y;
+    }
+
+    const auto delta = static_cast<float> (dragStartY - y) / juce::jmax (pixelsPerRange, 10.0f);
+    setQuantisedValue (dragStartValue + delta * (fine ? fineMultiplier : 1.0f));
+    if (onDrag)
+        onDrag (value());
+}
+
+void ZoralKnob::mouseUp (const juce::MouseEvent&)
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    parameter.endChangeGesture();
+}
+
+void ZoralKnob::mouseDoubleClick (const juce::MouseEvent&)
+{
+    parameter.beginChangeGesture();
+    setQuantisedValue (doubleClickValue >= 0.0f ? doubleClickValue : parameter.getDefaultValue());
+    parameter.endChangeGesture();
+}
+
+void ZoralKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (wheel.deltaY == 0.0f)
+        return;
+    const auto step = detents >= 2 ? 1.0f / static_cast<float> (detents - 1) : (e.mods.isShiftDown() ? 0.002f : 0.02f);
+    parameter.beginChangeGesture();
+    setQuantisedValue (value() + (wheel.deltaY > 0.0f ? step : -step));
+    parameter.endChangeGesture();
+}
+
+//==================================================================================================
+// Motion
+
+void ZoralKnob::advanceSpin (double dt)
+{
+    if (std::abs (spinSpeed) < 1e-9)
+        return;
+    spinAngle = std::fmod (spinAngle + spinSpeed * dt * twoPi, twoPi);
+}
+
+void ZoralKnob::repaintIfChanged()
+{
+    const float now[] = {static_cast<float> (spinAngle), value(), static_cast<float> (detents), marker};
+    float* const cache[] = {&lastPaintedAngle, &lastPaintedValue, &lastPaintedDetents, &lastPaintedMarker};
+
+    bool changed = false;
+    for (size_t i = 0; i < 4; ++i)
+        changed = changed || !(now[i] == *cache[i]); // a NaN never equals, so it repaints
+
+    if (!changed)
+        return;
+    for (size_t i = 0; i < 4; ++i)
+        *cache[i] = now[i];
+    repaint();
+}
+
+//==================================================================================================
+// Drawing
+
+void ZoralKnob::resized()
+{
+    if (!hasSkin)
+        buildRecordImage();
+}
+
+void ZoralKnob::paint (juce::Graphics& g)
+{
+    if (hasSkin)
+        paintSkinned (g);
+    else
+        paintFallback (g);
+}
+
+void ZoralKnob::paintSkinned (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const juce::Point<float> centre (w / 2.0f, h / 2.0f);
+    const auto k = (w / 2.0f) / skin.halfWidthUnits;
+    const auto recordRadius = skin.recordRadiusUnits * k;
+    const auto ringRadius = skin.ringRadiusUnits * k;
+    const auto v = value();
+    const auto angle = angleOf (v);
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    drawRecord (g, centre, recordRadius, scale);
+    g.setOpacity (1.0f);
+
+    const auto [from, to] = arcLimits (mode, angle);
+    bool ringDrawn = false;
+    if (skin.ringImage.isValid() && to - from > 0.004f)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        const auto outer = ringRadius + 40.0f * k;
+        const auto inner = ringRadius - 40.0f * k;
+        juce::Path band;
+        band.addPieSegment (circle (centre, outer), from, to, inner / outer);
+        g.reduceClipRegion (band);
+        g.setOpacity (1.0f);
+        drawRing (g, centre, ringRadius, scale);
+        ringDrawn = true;
+    }
+
+    const auto tickBase = ringRadius + 14.0f * k;
+    if (mode == Mode::unipolar && detents >= 2)
+    {
+        const auto selected = selectedDetent (detents, v);
+        for (int i = 0; i < detents; ++i)
+        {
+            const auto at = static_cast<float> (i) / static_cast<float> (detents - 1) * 2.0f * halfTravel - halfTravel;
+            const auto isSelected = i == selected;
+            g.setColour (isSelected ? skin.accent.brighter (0.4f) : juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x73)));
+            strokeRadial (g, centre, at, tickBase, ringRadius + (isSelected ? 30.0f : 24.0f) * k,
+                          juce::jmax ((isSelected ? 3.2f : 1.8f) * k, 1.0f));
+        }
+    }
+    else if (mode == Mode::bipolar)
+    {
+        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xBF)));
+        strokeRadial (g, centre, 0.0f, ringRadius - 16.0f * k, ringRadius + 22.0f * k, juce::jmax (2.4f * k, 1.0f));
+    }
+
+    if (marker >= 0.0f)
+    {
+        g.setColour (skin::amber);
+        strokeRadial (g, centre, angleOf (marker), tickBase, ringRadius + 32.0f * k, juce::jmax (3.0f * k, 1.0f));
+    }
+
+    const auto pointer = onCircle (centre, ringRadius, angle);
+    const auto shadowRadius = 19.2f * k;
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (static_cast<juce::uint8> (140)), pointer,
+                                             juce::Colours::transparentBlack, pointer.translated (shadowRadius, 0.0f), true));
+    g.fillEllipse (circle (pointer, shadowRadius));
+    if (ringDrawn)
+    {
+        const auto glowRadius = 25.6f * k;
+        g.setGradientFill (juce::ColourGradient (skin.accent.withAlpha (static_cast<juce::uint8> (230)), pointer,
+                                                 skin.accent.withAlpha (static_cast<juce::uint8> (0)),
+                                                 pointer.translated (glowRadius, 0.0f), true));
+        g.fillEllipse (circle (pointer, glowRadius));
+    }
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (circle (pointer, 8.0f * k));
+}
+
+void ZoralKnob::drawRecord (juce::Graphics& g, juce::Point<float> centre, float recordRadius, float scale)
+{
+    const auto spin = static_cast<float> (spinAngle);
+    const auto diameter = 2.0f * recordRadius / skin.recordFill * scale;
+    if (skin.recordImage.isValid() && diameter != recordCacheDiameter)
+    {
+        // A pixel of margin keeps the disc's edge clear of the picture's edge when it is turned.
+        const auto side = static_cast<int> (std::ceil (diameter)) + 2;
+        const auto middle = static_cast<float> (side) / 2.0f;
+        juce::Image picture (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        juce::Graphics cg (picture);
+        cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        cg.drawImageTransformed (skin.recordImage,
+                                 juce::AffineTransform::scale (diameter / static_cast<float> (skin.recordImage.getWidth()))
+                                     .translated (middle - diameter / 2.0f, middle - diameter / 2.0f));
+
+        // The scratches turn with the record, so they are drawn onto it, at the width they show.
+        const auto onRecord = juce::AffineTransform::scale (recordRadius * scale).translated (middle, middle);
+        for (const auto& scratch : scratches)
+        {
+            cg.setColour (juce::Colours::white.withAlpha (scratch.alpha));
+            cg.strokePath (scratch.curve,
+                           juce::PathStrokeType (juce::jmax (scratch.width * recordRadius, 0.5f) * scale,
+                                                 juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                           onRecord);
+        }
+        record.setPicture (picture);
+        recordCacheDiameter = diameter;
+    }
+
+    if (record.isEmpty())
+        return;
+    const auto frame = record.render (centre * scale, spin);
+    g.drawImageTransformed (record.frame(), juce::AffineTransform::translation (frame.getPosition().toFloat()).scaled (1.0f / scale));
+}
+
+void ZoralKnob::drawRing (juce::Graphics& g, juce::Point<float> centre, float ringRadius, float scale)
+{
+    const auto side = 2.0f * ringRadius / skin.ringFill * scale;
+    const auto exact = juce::Rectangle<float> (side, side).withCentre (centre * scale);
+    if (exact != ringCacheArea)
+    {
+        // Placed on whole device pixels, so that each frame copies it instead of resampling it.
+        ringCacheBounds = exact.getSmallestIntegerContainer();
+        ringCache = juce::Image (juce::Image::ARGB, ringCacheBounds.getWidth(), ringCacheBounds.getHeight(), true,
+                                 juce::SoftwareImageType());
+        juce::Graphics cg (ringCache);
+        cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        cg.drawImageTransformed (skin.ringImage,
+                                 juce::AffineTransform::scale (side / static_cast<float> (skin.ringImage.getWidth()),
+                                                               side / static_cast<float> (skin.ringImage.getHeight()))
+                                     .translated (exact.getPosition() - ringCacheBounds.getPosition().toFloat()));
+        ringCacheArea = exact;
+    }
+    g.drawImageTransformed (ringCache, juce::AffineTransform::translation (ringCacheBounds.getPosition().toFloat())
+                                           .scaled (1.0f / scale));
+}
+
+void ZoralKnob::paintFallback (juce::Graphics& g)
+{
+    if (!fallbackRecord.isValid())
+        return;
+
+    const auto half = static_cast<float> (fallbackRecord.getWidth()) / 2.0f;
+    const auto f = half + 7.0f;
+    const juce::Point<float> centre (static_cast<float> (getWidth()) / 2.0f, static_cast<float> (getHeight()) / 2.0f);
+    const auto v = value();
+    const auto angle = angleOf (v);
+
+    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73)));
+    g.fillEllipse (centre.x - half - 2.0f, centre.y - half + 6.0f, 2.0f * half + 4.0f, 2.0f * half + 4.0f);
+
+    // Images take the current colour's opacity: the record itself is opaque, not as faint as its shadow.
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (fallbackRecord, juce::AffineTransform::translation (centre.x - half, centre.y - half)
+                                                .rotated (static_cast<float> (spinAngle), centre.x, centre.y));
+
+    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x1A)));
+    strokeArc (g, centre, f, -halfTravel, halfTravel);
+    const auto [from, to] = arcLimits (mode, angle);
+    g.setColour (colour.brighter (0.3f));
+    strokeArc (g, centre, f, from, to);
+
+    if (mode == Mode::unipolar && detents >= 2)
+    {
+        const auto selected = selectedDetent (detents, v);
+        for (int i = 0; i < detents; ++i)
+        {
+            const auto at = static_cast<float> (i) / static_cast<float> (detents - 1) * 2.0f * halfTravel - halfTravel;
+            if (i == selected)
+            {
+                g.setColour (colour.brighter (0.6f));
+                strokeRadial (g, centre, at, f + 6.0f, f + 13.0f, 2.0f);
+            }
+            else
+            {
+                g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x59)));
+                strokeRadial (g, centre, at, f + 6.0f, f + 10.0f, 1.2f);
+            }
+        }
+    }
+    else if (mode == Mode::bipolar)
+    {
+        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x8C)));
+        g.drawLine (centre.x, centre.y - f - 5.0f, centre.x, centre.y - f + 5.0f, 1.5f);
+        if (marker >= 0.0f)
+        {
+            const auto at = angleOf (marker);
+            g.setColour (juce::Colour (0xFFF0C060));
+            strokeRadial (g, centre, at, f + 6.0f, f + 14.0f, 2.0f);
+            const auto tip = onCircle (centre, f + 14.0f, at);
+            g.setFont (juce::Font (11.0f, juce::Font::bold));
+            g.drawText ("+1", juce::Rectangle<float> (tip.x - 12.0f, tip.y - 16.0f, 24.0f, 14.0f),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (circle (onCircle (centre, f, angle), 4.0f));
+}
+
+} // namespace zoral

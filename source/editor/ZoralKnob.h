@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/TurnedDisc.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace zoral
+{
+
+/** The large record-shaped rotary: one automatable parameter shown as a lit arc around a spinning
+    record, set by vertical drags (shift for fine), the wheel and double clicks, each as a host
+    gesture. It knows nothing of audio: the editor's refresh tells it how fast the record spins
+    (spinSpeed, advanceSpin), where the reference marker sits and how many detents the parameter
+    has, and repaints it through repaintIfChanged.
+
+    Angles are JUCE's: radians, 0 at twelve o'clock, clockwise; the travel runs from -140 to +140
+    degrees. The parameter is always used in its normalised range 0..1.
+
+    Message thread only. */
+class ZoralKnob : public juce::Component
+{
+public:
+    /** How the lit arc runs: from the centre (bipolar) or from the start of travel (unipolar). */
+    enum class Mode
+    {
+        bipolar = 0,
+        unipolar = 1
+    };
+
+    /** The artwork of a skinned knob and the design geometry it is drawn by. */
+    struct Skin
+    {
+        juce::Image recordImage; ///< the record disc, turned with the spin
+        juce::Image labelImage;  ///< kept with the skin; the record image already carries its label
+        juce::Image ringImage;   ///< the glowing ring, revealed along the value arc
+        float halfWidthUnits = 318.0f;    ///< the knob's half width in design units
+        float recordRadiusUnits = 262.0f; ///< the disc's radius in design units
+        float ringRadiusUnits = 280.0f;   ///< the ring's centre line (and ticks and pointer) in design units
+        float recordFill = 1.0f;   ///< the disc's radius over the record image's half width
+        float ringFill = 0.87f;    ///< the ring's centre line over the ring image's half width
+        juce::Colour accent;       ///< the selected detent tick and the pointer's glow
+    };
+
+    /** A mark on the record, in record units (1 = the disc's radius) about its centre. */
+    struct Scratch
+    {
+        juce::Path curve;
+        float alpha = 0.1f;   ///< opacity of the white stroke
+        float width = 0.002f; ///< stroke width in record units
+    };
+
+    ZoralKnob (juce::RangedAudioParameter& parameter, Mode mode, juce::Colour colour, juce::String label, int seed);
+    /** Ends a drag gesture still open, so the host is never left with a parameter held. */
+    ~ZoralKnob() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Installs artwork and generates the record's scratches from the seed. A skin without a record
+        image leaves the knob on its own procedural record. */
+    void setSkin (Skin newSkin);
+    /** Turns the record by spinSpeed over 'dt' seconds; a speed below 1e-9 rev/s leaves it still. */
+    void advanceSpin (double dt);
+    /** Repaints only when the angle, value, detents or marker moved since the last repaint. */
+    void repaintIfChanged();
+
+    /** Builds the procedural record for the current size (the fallback when there is no skin). */
+    void buildRecordImage();
+
+    // ---- Written by the editor ---------------------------------------------------------------------
+    std::function<void (float)> onDrag; ///< after every drag step, with the value read back
+    double spinSpeed = 0.0;             ///< record rotation, revolutions per second
+    float pixelsPerRange = 320.0f;      ///< vertical drag pixels for the whole range (at least 10 used)
+    float fineMultiplier = 0.08f;       ///< drag factor while shift is held
+    float doubleClickValue = -1.0f;     ///< value a double click sets; negative: the parameter's default
+    float marker = -1.0f;               ///< knob position of the reference marker; negative: none
+    int detents = 0;                    ///< 2 or more quantises the value and draws ticks
+
+    // ---- Read-only views -----------------------------------------------------------------------------
+    double getSpinAngle() const noexcept { return spinAngle; }
+    bool isSkinned() const noexcept { return hasSkin; }
+    const std::vector<Scratch>& getScratches() const noexcept { return scratches; }
+    const juce::Image& getFallbackRecord() const noexcept { return fallbackRecord; }
+
+private:
+    void setQuantisedValue (float v);
+    float value() const;
+    void paintSkinned (juce::Graphics&);
+    void paintFallback (juce::Graphics&);
+    void drawRecord (juce::Graphics&, juce::Point<float> centre, float recordRadius, float scale);
+    void drawRing (juce::Graphics&, juce::Point<float> centre, float ringRadius, float scale);
+
+    Skin skin;
+    bool hasSkin = false;
+    std::vector<Scratch> scratches;
+    float lastPaintedAngle = -1.0f;
+    float lastPaintedValue = -1.0f;
+    float lastPaintedDetents = -1.0f;
+    float lastPaintedMarker = -2.0f;
+
+    juce::RangedAudioParameter& parameter;
+    const Mode mode;
+    const juce::Colour colour;
+    const juce::String label;
+    const int seed;
+
+    juce::Image fallbackRecord;
+
+    // The record with its scratches and the ring, each drawn once at the size it appears on the
+    // screen (device pixels). A frame then turns one small image and copies one, instead of
+    // resampling the full-size artwork and stroking every scratch sixty times a second. Rebuilt when
+    // the skin, the knob's size or the display scale changes.
+    TurnedDisc record;
+    float recordCacheDiameter = 0.0f; ///< device pixels the record was drawn at
+    juce::Image ringCache;
+    juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels from the knob's origin
+    juce::Rectangle<int> ringCacheBounds;  ///< the whole pixels the cache covers
+    double spinAngle = 0.0;
+    float dragStartValue = 0.0f;
+    int dragStartY = 0;
+    bool dragging = false;
+    bool fineDrag = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoralKnob)
+};
+
+} // namespace zoral

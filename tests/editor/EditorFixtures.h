@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers for window tests: a pointer that hands real mouse events to a component's handlers, a
+// log of what a parameter tells the host, and the pixels of a rendered component.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+namespace zoral::test
+{
+
+/** Names parameterised cases after their 'name' field: INSTANTIATE_TEST_SUITE_P (..., CaseName{}). */
+struct CaseName
+{
+    template <typename Row>
+    std::string operator() (const testing::TestParamInfo<Row>& row) const
+    {
+        return row.param.name;
+    }
+};
+
+/** A mouse on one component: builds juce::MouseEvents from the main mouse source (positions in
+    the component's coordinates, held buttons, click counts, advancing times, the press position
+    and time) and passes them to the component's handlers, as JUCE's event dispatch would. */
+class Pointer
+{
+public:
+    explicit Pointer (juce::Component& target)
+        : component (target)
+    {
+    }
+
+    static juce::ModifierKeys left() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
+    static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
+
+    void move (float x, float y) { component.mouseMove (event ({x, y}, {}, 1)); }
+    void exit (float x, float y) { component.mouseExit (event ({x, y}, {}, 1)); }
+
+    /** Presses 'buttons' at (x, y); 'clicks' is 2 for the second press of a double-click. */
+    void press (float x, float y, juce::ModifierKeys buttons = left(), int clicks = 1)
+    {
+        held = buttons;
+        clickCount = clicks;
+        downPosition = {x, y};
+        advance();
+        downTime = now;
+        component.mouseDown (event ({x, y}, held, clickCount));
+    }
+
+    void drag (float x, float y) { component.mouseDrag (event ({x, y}, held, clickCount)); }
+
+    void release (float x, float y)
+    {
+        component.mouseUp (event ({x, y}, held, clickCount));
+        held = {};
+    }
+
+    void click (float x, float y, juce::ModifierKeys buttons = left())
+    {
+        press (x, y, buttons);
+        release (x, y);
+    }
+
+    /** Two presses and releases, then the double-click JUCE sends after the second release. */
+    void doubleClick (float x, float y)
+    {
+        click (x, y);
+        press (x, y, left(), 2);
+        release (x, y);
+        component.mouseDoubleClick (event ({x, y}, {}, 2));
+    }
+
+private:
+    void advance() { now = now + juce::RelativeTime::milliseconds (10); }
+
+    juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys mods, int clicks)
+    {
+        advance();
+        const bool pressed = mods.isAnyMouseButtonDown();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &component, &component, now, pressed ? downPosition : position,
+                                 pressed ? downTime : now, clicks, pressed && position != downPosition);
+    }
+
+    juce::Component& component;
+    juce::ModifierKeys held;
+    int clickCount = 1;
+    juce::Point<float> downPosition;
+    juce::Time now = juce::Time::getCurrentTime();
+    juce::Time downTime = now;
+};
+
+/** A component in a window of its own on the display, with a mouse driven through the window:
+    JUCE turns each step into the mouse events a real pointer would give whatever component lies
+    under it, hover, click counts and drags included. For components whose behaviour depends on
+    the pointer really being over them (buttons). */
+class WindowPointer
+{
+public:
+    explicit WindowPointer (juce::Component& target)
+        : component (target)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~WindowPointer()
+    {
+        if (held.isAnyMouseButtonDown())
+            release (last.x, last.y);
+        component.removeFromDesktop();
+    }
+
+    void move (float x, float y) { send (x, y, {}); }
+
+    void press (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        move (x, y);
+        held = buttons;
+        send (x, y, held);
+    }
+
+    void drag (float x, float y) { send (x, y, held); }
+
+    void release (float x, float y)
+    {
+        held = {};
+        send (x, y, {});
+    }
+
+    /** A press and release far enough in time from any earlier click not to count as a double. */
+    void click (float x, float y, juce::ModifierKeys buttons = Pointer::left())
+    {
+        time += 1000;
+        press (x, y, buttons);
+        release (x, y);
+    }
+
+private:
+    void send (float x, float y, juce::ModifierKeys mods)
+    {
+        auto* peer = component.getPeer();
+        ASSERT_NE (peer, nullptr);
+        last = {x, y};
+        time += 20;
+        // JUCE asks the system where the pointer is when it decides what it is over.
+        juce::Desktop::setMousePosition (component.localPointToGlobal (last).roundToInt());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component& component;
+    juce::ModifierKeys held;
+    juce::Point<float> last;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+/** Everything a parameter tells its listeners (as a host hears it), in order: "begin", "end", or the
+    value sent. */
+class ParameterLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterLog (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+    ~ParameterLog() override { parameter.removeListener (this); }
+
+    struct Event
+    {
+        enum Kind
+        {
+            begin,
+            value,
+            end
+        } kind;
+        float newValue = 0.0f;
+    };
+
+    std::vector<Event> events;
+
+    std::vector<float> values() const
+    {
+        std::vector<float> out;
+        for (const auto& e : events)
+            if (e.kind == Event::value)
+                out.push_back (e.newValue);
+        return out;
+    }
+
+    /** The gestures and values as text: "b", "e" and "v" (one letter per event). */
+    std::string shape() const
+    {
+        std::string out;
+        for (const auto& e : events)
+            out += e.kind == Event::begin ? 'b' : e.kind == Event::end ? 'e' : 'v';
+        return out;
+    }
+
+    /** The whole log as text, e.g. "begin 0.250 end": values normalised, with three decimals. */
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& e : events)
+        {
+            if (!out.empty())
+                out += ' ';
+            out += e.kind == Event::begin ? std::string ("begin")
+                   : e.kind == Event::end ? std::string ("end")
+                                          : juce::String (e.newValue, 3).toStdString();
+        }
+        return out;
+    }
+
+    void clear() { events.clear(); }
+
+private:
+    void parameterValueChanged (int, float newValue) override { events.push_back ({Event::value, newValue}); }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        events.push_back ({starting ? Event::begin : Event::end, 0.0f});
+    }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+/** The component drawn on its own into a transparent ARGB image of its size, at scale 1. */
+inline juce::Image render (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
+}
+
+/** Pixel (x, y) as a non-premultiplied colour. */
+inline juce::Colour pixel (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y);
+}
+
+/** Number of pixels in 'area' of 'image' for which 'test' holds. */
+template <typename Test>
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, Test test)
+{
+    int n = 0;
+    const auto clipped = area.getIntersection (image.getBounds());
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            if (test (image.getPixelAt (x, y)))
+                ++n;
+    return n;
+}
+
+/** Columns of 'area' holding at least one pixel for which 'test' holds, as [first, last]; {-1, -1}
+    when none does. */
+template <typename Test>
+std::pair<int, int> columnSpan (const juce::Image& image, juce::Rectangle<int> area, Test test)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        if (countPixels (image, {x, area.getY(), 1, area.getHeight()}, test) > 0)
+        {
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+    return span;
+}
+
+/** True when the two images differ in some pixel of 'area'. */
+inline bool differ (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
+} // namespace zoral::test

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole window over a processor driven as a host drives it: refresh ticks on demand, a log of
+// everything the parameters tell the host, real pointer events through the window's peer, and what
+// the window asks to repaint.
+#pragma once
+
+#include "editor/EditorFixtures.h"
+#include "editor/EditorMouse.h"
+#include "editor/ZoralEditor.h"
+#include "engine/NumberFormat.h"
+#include "plugin/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zoral::test
+{
+
+/** Every begin, value and end that any parameter of the processor sends to the host, in order, as
+    "id:begin", "id=value" (the value in the parameter's own units) and "id:end". */
+class HostLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostLog (ZoralAudioProcessor& p)
+        : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~HostLog() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    std::vector<std::string> entries;
+
+    /** The entries joined by blanks. */
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& e : entries)
+            out += (out.empty() ? "" : " ") + e;
+        return out;
+    }
+
+    void clear() { entries.clear(); }
+
+private:
+    juce::RangedAudioParameter& parameter (int index) const
+    {
+        return *static_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+    }
+
+    void parameterValueChanged (int index, float newValue) override
+    {
+        const auto& p = parameter (index);
+        entries.push_back (p.paramID.toStdString() + "=" + formatDecimals (p.convertFrom0to1 (newValue), 0));
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        entries.push_back (parameter (index).paramID.toStdString() + (starting ? ":begin" : ":end"));
+    }
+
+    ZoralAudioProcessor& processor;
+};
+
+/** Records what a component asks to repaint (its own area and everything its children ask), in the
+    component's coordinates. Installed as the component's cached image, so take it out again before
+    the component is rendered. */
+class RepaintLog : public juce::CachedComponentImage
+{
+public:
+    std::vector<juce::Rectangle<int>> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back ({0, 0, 1 << 20, 1 << 20});
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+/** A window on a processor with a host play head at 48 kHz. The window's own timer is stopped:
+    tests tick it themselves, at the pace they choose. */
+class EditorRig
+{
+public:
+    EditorRig()
+    {
+        editor->stopTimer();
+        editor->setVisible (true);
+    }
+
+    ~EditorRig()
+    {
+        if (editor == nullptr)
+            return;
+        editor->setCachedComponentImage (nullptr);
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+    ZoralAudioProcessor& processor() { return rig.processor; }
+    ZoralEditor& window() { return *editor; }
+
+    /** One refresh, 16 ms after the previous one. */
+    void tick() { tickAfter (16.0); }
+
+    /** One refresh, 'ms' milliseconds after the previous one. */
+    void tickAfter (double ms)
+    {
+        editor->lastTickMs = juce::Time::getMillisecondCounterHiRes() - ms;
+        editor->timerCallback();
+    }
+
+    /** Sets a parameter as a host does, then lets one audio block and one refresh see it. */
+    void hostSets (const char* id, float value)
+    {
+        rig.set (id, value);
+        block();
+        tick();
+    }
+
+    /** One short audio block. */
+    void block() { rig.block (64); }
+
+    /** Delivers 'sample' as a finished load does, lets the audio thread take it and the strip hear
+        of it, then refreshes. */
+    void show (std::shared_ptr<SampleData> sample)
+    {
+        rig.load (std::move (sample));
+        block();
+        processor().dispatchPendingMessages();
+        tick();
+    }
+
+    /** Puts the window on the screen so that pointer events can go through its peer, as the
+        system's would. */
+    juce::ComponentPeer& peer()
+    {
+        if (!editor->isOnDesktop())
+            editor->addToDesktop (0);
+        return *editor->getPeer();
+    }
+
+    /** The system's pointer at window point (x, y), a button held or not. */
+    void pointer (float x, float y, juce::ModifierKeys buttons = {})
+    {
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {x, y}, buttons,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::Time::currentTimeMillis());
+    }
+
+    /** Starts recording the window's repaint requests. */
+    RepaintLog& watchRepaints()
+    {
+        auto log = std::make_unique<RepaintLog>();
+        auto& ref = *log;
+        editor->setCachedComponentImage (log.release());
+        ref.areas.clear(); // installing it repaints the whole window once
+        return ref;
+    }
+
+    /** The window drawn with all its children, at its size. */
+    juce::Image render()
+    {
+        editor->setCachedComponentImage (nullptr);
+        return test::render (*editor);
+    }
+
+    ProcessorRig rig;
+    std::unique_ptr<ZoralEditor> editor = std::make_unique<ZoralEditor> (rig.processor);
+};
+
+} // namespace zoral::test

@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window's controls do, driven with real mouse events: PLAY in every transport state, the
+// mode buttons, BPM SYNC, CHOP and its voice menu, typing in the tempo box, REC, and the knobs'
+// drag statistics. Checked on what reaches the processor and the host, gesture by gesture.
+
+#include "editor/EditorRig.h"
+#include "plugin/ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zoral::test
+{
+namespace
+{
+
+//==================================================================================================
+// PLAY
+
+struct PlayCase
+{
+    const char* name;
+    bool hostPlaying;
+    int clicks;                  ///< PLAY clicks, each followed by one audio block
+    const char* status;          ///< the status line afterwards
+    const char* playText;        ///< PLAY's text afterwards
+    std::vector<bool> requests;  ///< what a host that accepts transport control was asked, in order
+};
+
+class ZoralEditorPlay : public testing::TestWithParam<PlayCase>
+{
+};
+
+TEST_P (ZoralEditorPlay, ClicksMoveTheTransportState)
+{
+    const auto& c = GetParam();
+    for (const bool controllable : {false, true})
+    {
+        SCOPED_TRACE (controllable ? "host accepts transport control" : "host does not");
+        EditorRig r;
+        r.rig.playHead.playing = c.hostPlaying;
+        r.rig.playHead.controllable = controllable;
+        r.block();
+
+        for (int i = 0; i < c.clicks; ++i)
+        {
+            click (r.window().playButton);
+            r.block();
+        }
+        r.tick();
+
+        EXPECT_EQ (r.window().statusLabel.getText(), c.status);
+        EXPECT_EQ (r.window().playButton.getButtonText(), c.playText);
+        EXPECT_EQ (r.window().playButton.getToggleState(), juce::String (c.playText) == "PAUSE");
+        EXPECT_EQ (r.rig.playHead.playRequests, controllable ? c.requests : std::vector<bool>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    TransportStates, ZoralEditorPlay,
+    testing::Values (PlayCase{"StoppedStaysStopped", false, 0, "", "PLAY", {}},
+                     PlayCase{"StoppedStartsTheInternalClock", false, 1, "INTERNAL CLOCK", "PAUSE", {true}},
+                     PlayCase{"InternalClockStopsAgain", false, 2, "", "PLAY", {true, false}},
+                     PlayCase{"FollowsTheRunningHost", true, 0, "FOLLOWING DAW TRANSPORT", "PAUSE", {}},
+                     PlayCase{"FollowingPausesWhileTheHostRuns", true, 1, "PAUSED  (DAW RUNNING)", "PLAY", {false}},
+                     PlayCase{"PausedFollowsTheHostAgain", true, 2, "FOLLOWING DAW TRANSPORT", "PAUSE", {false, true}}),
+    CaseName{});
+
+TEST (ZoralEditorPlay, PausedThenHostStopsThenPlayStartsTheInternalClock)
+{
+    EditorRig r;
+    r.rig.playHead.playing = true;
+    r.block();
+    click (r.window().playButton);
+    r.block();
+    r.rig.playHead.playing = false;
+    r.block();
+    r.tick();
+    EXPECT_EQ (r.window().statusLabel.getText(), "");
+
+    click (r.window().playButton);
+    r.block();
+    r.tick();
+    EXPECT_EQ (r.window().statusLabel.getText(), "INTERNAL CLOCK");
+}
+
+//==================================================================================================
+// Mode buttons and BPM SYNC
+
+struct ModeCase
+{
+    const char* name;
+    bool chop;
+    juce::TextButton ZoralEditor::*button;
+    const char* host; ///< what the host hears from the click
+    juce::TextButton ZoralEditor::*offAfter;
+};
+
+class ZoralEditorModeButtons : public testing::TestWithParam<ModeCase>
+{
+};
+
+TEST_P (ZoralEditorModeButtons, OneClick)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    if (c.chop)
+        r.hostSets ("playMode", 1.0f);
+    r.tick();
+
+    HostLog host (r.processor());
+    click (r.window().*c.button);
+    EXPECT_EQ (host.text(), c.host);
+
+    r.tick();
+    EXPECT_TRUE ((r.window().*c.button).getToggleState());
+    EXPECT_FALSE ((r.window().*c.offAfter).getToggleState());
+}
+
+using E = ZoralEditor;
+
+INSTANTIATE_TEST_SUITE_P (
+    Clicks, ZoralEditorModeButtons,
+    testing::Values (
+        ModeCase{"HzFromSync", false, &E::hzButton, "retrigMode:begin retrigMode=1 retrigMode:end", &E::syncButton},
+        // Clicking the button that is already on sets its value again.
+        ModeCase{"SyncAgain", false, &E::syncButton, "retrigMode:begin retrigMode=0 retrigMode:end", &E::hzButton},
+        ModeCase{"PitchLockFromVarispeed", false, &E::pitchLockButton, "speedMode:begin speedMode=1 speedMode:end",
+                 &E::varispeedButton},
+        ModeCase{"VarispeedAgain", false, &E::varispeedButton, "speedMode:begin speedMode=0 speedMode:end",
+                 &E::pitchLockButton},
+        // The partner switched off runs its callback first; the clicked button's value comes last.
+        ModeCase{"EvenFromTransient", true, &E::evenButton,
+                 "chopSliceMode:begin chopSliceMode=0 chopSliceMode:end chopSliceMode:begin chopSliceMode=1 "
+                 "chopSliceMode:end",
+                 &E::transientButton},
+        ModeCase{"TransientAgain", true, &E::transientButton, "chopSliceMode:begin chopSliceMode=0 chopSliceMode:end",
+                 &E::evenButton}),
+    CaseName{});
+
+TEST (ZoralEditorModeButtons, TransientFromEvenAndFromFree)
+{
+    EditorRig r;
+    r.hostSets ("playMode", 1.0f);
+    for (const float from : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (from);
+        r.hostSets ("chopSliceMode", from);
+        EXPECT_FALSE (r.window().transientButton.getToggleState());
+        click (r.window().transientButton);
+        EXPECT_EQ (parameterValue (r.processor(), "chopSliceMode"), 0.0f);
+        r.tick();
+        EXPECT_TRUE (r.window().transientButton.getToggleState());
+        EXPECT_FALSE (r.window().evenButton.getToggleState());
+    }
+}
+
+TEST (ZoralEditorModeButtons, BpmSyncTogglesTheParameter)
+{
+    EditorRig r;
+    HostLog host (r.processor());
+    click (r.window().bpmSyncButton);
+    EXPECT_EQ (host.text(), "bpmSync:begin bpmSync=1 bpmSync:end");
+    host.clear();
+    click (r.window().bpmSyncButton);
+    EXPECT_EQ (host.text(), "bpmSync:begin bpmSync=0 bpmSync:end");
+}
+
+//==================================================================================================
+// CHOP and its voice menu
+
+TEST (ZoralEditorChop, InChopTheButtonReturnsToScratchWithoutAMenu)
+{
+    EditorRig r;
+    r.hostSets ("playMode", 1.0f);
+    HostLog host (r.processor());
+    click (r.window().chopButton);
+    EXPECT_EQ (host.text(), "playMode:begin playMode=0 playMode:end");
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST (ZoralEditorChop, InScratchTheButtonOpensTheMenuAndDismissingItChangesNothing)
+{
+    EditorRig r;
+    HostLog host (r.processor());
+    click (r.window().chopButton);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages();
+    EXPECT_EQ (host.text(), "");
+    EXPECT_EQ (parameterValue (r.processor(), "playMode"), 0.0f);
+}
+
+TEST (ZoralEditorChop, MenuPicks)
+{
+    struct Pick
+    {
+        int result;
+        const char* host;
+    };
+    const Pick picks[] = {
+        {2, "chopVoices:begin chopVoices=1 chopVoices:end playMode:begin playMode=1 playMode:end"},
+        {1, "chopVoices:begin chopVoices=0 chopVoices:end playMode:begin playMode=1 playMode:end"},
+        {0, ""},
+    };
+    for (const auto& pick : picks)
+    {
+        SCOPED_TRACE (pick.result);
+        EditorRig r;
+        HostLog host (r.processor());
+        ZoralEditor::chopMenuPicked (&r.window(), pick.result);
+        EXPECT_EQ (host.text(), pick.host);
+    }
+}
+
+TEST (ZoralEditorChop, AWindowClosedBeforeThePickIgnoresIt)
+{
+    EditorRig r;
+    HostLog host (r.processor());
+    click (r.window().chopButton);
+    juce::Component::SafePointer<ZoralEditor> gone (&r.window());
+    r.editor.reset();
+    pumpMessages (50);
+    ZoralEditor::chopMenuPicked (gone, 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages();
+    EXPECT_EQ (host.text(), "");
+    EXPECT_EQ (parameterValue (r.processor(), "playMode"), 0.0f);
+}
+
+//==================================================================================================
+// Tempo box
+
+struct TempoCase
+{
+    const char* name;
+    bool bpmSync;
+    const char* typed;
+    const char* host; ///< what the host hears
+};
+
+class ZoralEditorTempoBox : public testing::TestWithParam<TempoCase>
+{
+};
+
+/** Types 'text' into the box as a user does: double-click opens the editor, return commits. */
+void typeIntoTempoBox (EditorRig& r, const juce::String& text)
+{
+    auto& box = r.window().tempoBox;
+    Pointer (box).doubleClick (40.0f, 14.0f);
+    auto* editor = box.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "the box did not open";
+    EXPECT_TRUE (r.window().tempoEditing);
+    editor->setText (text, false);
+    // The text editor posts its return key to itself.
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&r] { return !r.window().tempoEditing; }, 2000));
+}
+
+TEST_P (ZoralEditorTempoBox, CommittingText)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    auto sample = toneSample();
+    sample->bpm = 110.0;
+    r.show (sample);
+    r.rig.playHead.bpm.reset();
+    r.rig.set ("sampleBpm", 123.0f);
+    r.hostSets ("bpmSync", c.bpmSync ? 1.0f : 0.0f);
+    r.processor().updateTempoSync();
+
+    HostLog host (r.processor());
+    typeIntoTempoBox (r, c.typed);
+    EXPECT_EQ (host.text(), c.host);
+
+    if (c.bpmSync)
+    {
+        // The stretch is re-checked at once: the tempo it works from is already the new one.
+        const float typed = parameterValue (r.processor(), "sampleBpm");
+        EXPECT_FLOAT_EQ (r.processor().effectiveSampleBpm.load(), typed > 0.0f ? typed : 110.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Texts, ZoralEditorTempoBox,
+    testing::Values (
+        TempoCase{"SyncPlainNumber", true, "98", "sampleBpm:begin sampleBpm=98 sampleBpm:end"},
+        TempoCase{"SyncReadsOnlyBeforeTheArrow", true, "120.0  >  98.0", "sampleBpm:begin sampleBpm=120 sampleBpm:end"},
+        TempoCase{"SyncBelow20IsAuto", true, "15", "sampleBpm:begin sampleBpm=0 sampleBpm:end"},
+        TempoCase{"SyncEmptyIsAuto", true, "", "sampleBpm:begin sampleBpm=0 sampleBpm:end"},
+        TempoCase{"SyncWordIsAuto", true, "auto", "sampleBpm:begin sampleBpm=0 sampleBpm:end"},
+        TempoCase{"SyncAbove300Is300", true, "400", "sampleBpm:begin sampleBpm=300 sampleBpm:end"},
+        TempoCase{"PlainNumber", false, "98", "bpm:begin bpm=98 bpm:end"},
+        TempoCase{"NumberWithUnit", false, "98.5 BPM", "bpm:begin bpm=98.5 bpm:end"},
+        TempoCase{"Below40Is40", false, "30", "bpm:begin bpm=40 bpm:end"},
+        TempoCase{"Above300Is300", false, "500", "bpm:begin bpm=300 bpm:end"},
+        TempoCase{"MinusSignIsDropped", false, "-90", "bpm:begin bpm=90 bpm:end"},
+        TempoCase{"ZeroChangesNothing", false, "0", ""},
+        TempoCase{"LettersChangeNothing", false, "fast", ""},
+        TempoCase{"EmptyChangesNothing", false, "", ""}),
+    CaseName{});
+
+//==================================================================================================
+// REC
+
+class ZoralEditorRec : public TakeFolderTest
+{
+};
+
+TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOne)
+{
+    EditorRig r;
+    auto& rec = r.window().recButton;
+    std::vector<juce::File> dragged;
+    rec.dragOut = [&dragged] (const juce::File& f, juce::Component&) { dragged.push_back (f); };
+    // One step past the slop: the system's drag takes the pointer over from there.
+    const auto dragRec = [&rec] { dragAcross (rec, {20.0f, 10.0f}, {20.0f, 40.0f}, 1); };
+
+    click (rec);
+    ASSERT_TRUE (r.processor().recording.load());
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "0.0s");
+    EXPECT_TRUE (rec.getToggleState());
+    dragRec();
+    EXPECT_TRUE (dragged.empty()) << "a take still being written is not dragged";
+
+    for (int i = 0; i < 20; ++i)
+        r.rig.block (512, {noteOnAt (0)});
+    click (rec);
+    EXPECT_FALSE (r.processor().recording.load());
+    const auto take = r.processor().takeFile;
+    ASSERT_TRUE (take.existsAsFile());
+
+    dragRec();
+    ASSERT_EQ (dragged.size(), 1u);
+    EXPECT_EQ (dragged[0], take);
+
+    // The finished take loads as the sample; REC waits for it.
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "...");
+    EXPECT_FALSE (rec.getToggleState());
+    ASSERT_TRUE (pumpUntil ([&r] { return !r.processor().takeLoadPending; }));
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "REC");
+}
+
+//==================================================================================================
+// Knob drag statistics
+
+TEST (ZoralEditorDragStatistics, SmoothedIntervalAndCount)
+{
+    EditorRig r;
+    auto& panel = r.window().calibrationPanel;
+    auto& knob = r.window().speedKnob;
+
+    // One drag gesture; between its steps the clock is moved as if 'gapMs' had passed.
+    knob.mouseDown (mouseEventAt (knob, {212.0f, 212.0f}, {212.0f, 212.0f}, true, false));
+    float y = 212.0f;
+    const auto dragStep = [&] (double gapMs)
+    {
+        if (panel.lastKnobDragMs > 0.0)
+            panel.lastKnobDragMs = juce::Time::getMillisecondCounterHiRes() - gapMs;
+        y -= 3.0f;
+        knob.mouseDrag (mouseEventAt (knob, {212.0f, y}, {212.0f, 212.0f}, true, true));
+    };
+
+    const float expected[] = {0.0f, 20.0f, 36.0f, 48.8f};
+    for (int i = 0; i < 4; ++i)
+    {
+        dragStep (100.0);
+        EXPECT_NEAR (panel.knobDragIntervalMs, expected[i], 0.02f) << "event " << i + 1;
+        EXPECT_EQ (panel.knobDragCount, i + 1);
+    }
+
+    // A pause of 200 ms or more starts afresh: counted, but not averaged in.
+    dragStep (200.0);
+    EXPECT_NEAR (panel.knobDragIntervalMs, 48.8f, 0.02f);
+    EXPECT_EQ (panel.knobDragCount, 5);
+    knob.mouseUp (mouseEventAt (knob, {212.0f, y}, {212.0f, 212.0f}, false, true));
+
+    // The other two knobs count into the same statistics.
+    r.hostSets ("playMode", 1.0f);
+    dragAcross (r.window().retrigKnob, {212.0f, 212.0f}, {212.0f, 150.0f}, 2);
+    dragAcross (r.window().chopKnob, {212.0f, 212.0f}, {212.0f, 150.0f}, 2);
+    EXPECT_EQ (panel.knobDragCount, 9);
+}
+
+} // namespace
+} // namespace zoral::test

@@ -1,0 +1,669 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's 16 ms refresh: record spin, the +1x place of the speed knob, the meters, every text
+// the window writes at run time, the tempo box's states, the control set and toggles following the
+// parameters whoever changed them, and that nothing is repainted that did not change.
+
+#include "editor/EditorRig.h"
+#include "engine/ParameterCurves.h"
+#include "plugin/ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace zoral::test
+{
+namespace
+{
+
+constexpr double twoPi = 6.283185307179586;
+const juce::Rectangle<int> meterArea{462, 289, 39, 202};
+
+juce::String valueText (EditorRig& r, const char* id)
+{
+    return r.processor().apvts.getParameter (id)->getCurrentValueAsText();
+}
+
+/** A window whose records stand still (speed knob at standstill, retrigger off), ticked until
+    everything it had to draw once is drawn. */
+void settle (EditorRig& r)
+{
+    r.rig.set ("speed", 0.5f);
+    r.block();
+    for (int i = 0; i < 3; ++i)
+        r.tick();
+}
+
+//==================================================================================================
+// Repaints
+
+TEST (ZoralEditorRepaint, AWindowWithNothingMovingRepaintsNothing)
+{
+    EditorRig r;
+    settle (r);
+    auto& repaints = r.watchRepaints();
+    for (int i = 0; i < 5; ++i)
+        r.tick();
+    EXPECT_TRUE (repaints.areas.empty()) << repaints.areas.size() << " repaints, first " << repaints.areas[0].toString();
+}
+
+TEST (ZoralEditorRepaint, TheFirstTickDrawsTheStripOnceWithItsCuts)
+{
+    EditorRig r;
+    r.rig.load (toneSample());
+    r.block();
+    r.processor().dispatchPendingMessages();
+    auto& repaints = r.watchRepaints();
+    r.tick();
+    EXPECT_GT (r.window().waveform.slices.count, 0) << "the first tick computes the cuts";
+    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), r.window().waveform.getBounds()),
+               repaints.areas.end());
+}
+
+TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
+{
+    using Areas = std::vector<juce::Rectangle<int>>;
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorRig&)> move;
+        std::function<Areas (ZoralEditor&)> areas; ///< the first must be among the repaints
+    };
+    const Case cases[] = {
+        {"meter", [] (EditorRig& r) { r.processor().outputPeakRight = 0.5f; }, [] (ZoralEditor&) { return Areas{meterArea}; }},
+        {"strip playhead",
+         [] (EditorRig& r)
+         {
+             r.processor().mainVoiceAudible = true;
+             r.processor().playheadPosition = 0.25f;
+         },
+         [] (ZoralEditor& e) { return Areas{e.waveform.getBounds()}; }},
+        {"speed record and its readout", [] (EditorRig& r) { r.rig.set ("speed", 0.9f); },
+         [] (ZoralEditor& e) { return Areas{e.speedKnob.getBounds(), e.speedReadout.getBounds()}; }},
+        {"transport",
+         [] (EditorRig& r)
+         {
+             r.processor().transportPlaying = true;
+             r.processor().hostPlaying = true;
+         },
+         [] (ZoralEditor& e) { return Areas{e.statusLabel.getBounds(), e.playButton.getBounds()}; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.show (toneSample());
+        settle (r);
+        auto& repaints = r.watchRepaints();
+        c.move (r);
+        r.tick();
+        const auto allowed = c.areas (r.window());
+        EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), allowed.front()), repaints.areas.end());
+        for (const auto& area : repaints.areas)
+            EXPECT_NE (std::find (allowed.begin(), allowed.end(), area), allowed.end()) << area.toString();
+    }
+}
+
+//==================================================================================================
+// Records
+
+TEST (ZoralEditorSpin, RevolutionsPerSecond)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float value;
+        float retrigHz;
+        double speed, retrig, chop;
+    };
+    const double unity = 0.5556;
+    const Case cases[] = {
+        {"default speed is 33 1/3 rpm", "speed", defaultSpeedKnob(), 0.0f, unity, 0.0, 0.32},
+        {"standstill", "speed", 0.5f, 0.0f, 0.0, 0.0, 0.32},
+        {"full reverse turns backwards at 2x", "speed", 0.0f, 0.0f, -2.0 * unity, 0.0, 0.32},
+        {"retrigger at 8 Hz", "speed", 0.5f, 8.0f, 0.0, 8.0 * 0.03 + 0.15, 0.32},
+        {"chop at 2 slices", "chopSlices", 0.0f, 0.0f, unity, 0.0, 0.12},
+        {"chop at 64 slices", "chopSlices", 1.0f, 0.0f, unity, 0.0, 0.62},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.rig.set (c.id, c.value);
+        r.processor().retrigHz = c.retrigHz;
+        r.tick();
+        EXPECT_NEAR (r.window().speedKnob.spinSpeed, c.speed, 1e-6);
+        EXPECT_NEAR (r.window().retrigKnob.spinSpeed, c.retrig, 1e-6);
+        EXPECT_NEAR (r.window().chopKnob.spinSpeed, c.chop, 1e-6);
+    }
+}
+
+TEST (ZoralEditorSpin, ATickAfterAStallTurnsTheRecordByATenthOfASecond)
+{
+    EditorRig r;
+    r.tick();
+    const double before = r.window().speedKnob.getSpinAngle();
+    r.tickAfter (2000.0);
+    const double turned = std::fmod (r.window().speedKnob.getSpinAngle() - before + twoPi, twoPi);
+    EXPECT_NEAR (turned, 0.1 * 0.5556 * twoPi, 1e-6);
+
+    // A clock that went backwards turns nothing.
+    const double now = r.window().speedKnob.getSpinAngle();
+    r.tickAfter (-50.0);
+    EXPECT_EQ (r.window().speedKnob.getSpinAngle(), now);
+}
+
+TEST (ZoralEditorUnity, DoubleClickAndMarkerFollowTheLiveFeel)
+{
+    EditorRig r;
+    auto& e = r.window();
+    r.tick();
+    EXPECT_FLOAT_EQ (e.speedKnob.doubleClickValue, defaultSpeedKnob());
+    EXPECT_EQ (e.retrigKnob.doubleClickValue, 0.0f);
+    EXPECT_LT (e.speedKnob.marker, 0.0f) << "no marker while the panel is closed";
+
+    Pointer (e.recButton).click (20, 10, Pointer::right());
+    r.tick();
+    EXPECT_FLOAT_EQ (e.speedKnob.marker, defaultSpeedKnob());
+
+    // A steeper curve puts +1x elsewhere: a double click goes there, not to the parameter default.
+    FeelSettings feel;
+    feel.zeroCurvePower = 5.0;
+    r.processor().setFeel (feel);
+    r.tick();
+    const float unity = e.speedKnob.marker;
+    EXPECT_GT (std::abs (unity - defaultSpeedKnob()), 0.005f);
+    EXPECT_NEAR (speedCurve (unity, feel), 1.0, 1e-4);
+    r.rig.set ("speed", 0.2f);
+    Pointer (e.speedKnob).doubleClick (212.0f, 212.0f);
+    EXPECT_FLOAT_EQ (parameterValue (r.processor(), "speed"), unity);
+
+    // A top speed below +1x: the place is the top of the knob.
+    feel.maxForward = 0.5;
+    r.processor().setFeel (feel);
+    r.tick();
+    EXPECT_NEAR (e.speedKnob.marker, 1.0f, 1e-6f);
+}
+
+TEST (ZoralEditorUnity, FeelReachesTheKnobsDragAtOnce)
+{
+    EditorRig r;
+    FeelSettings feel;
+    feel.dragPixels = 640.0;
+    feel.shiftFine = 0.25;
+    r.processor().setFeel (feel);
+    r.tick();
+    for (auto* knob : {&r.window().speedKnob, &r.window().retrigKnob, &r.window().chopKnob})
+    {
+        EXPECT_EQ (knob->pixelsPerRange, 640.0f);
+        EXPECT_EQ (knob->fineMultiplier, 0.25f);
+    }
+}
+
+//==================================================================================================
+// Meters
+
+TEST (ZoralEditorMeterLevels, PeaksShowOnA48dBScale)
+{
+    struct Case
+    {
+        const char* name;
+        float peak;
+        float level;
+    };
+    const Case cases[] = {
+        {"full scale", 1.0f, 1.0f},
+        {"above full scale", 4.0f, 1.0f},
+        {"-24 dBFS", std::pow (10.0f, -24.0f / 20.0f), 0.5f},
+        {"-48 dBFS", std::pow (10.0f, -48.0f / 20.0f), 0.0f},
+        {"-90 dBFS", std::pow (10.0f, -90.0f / 20.0f), 0.0f},
+        {"silence", 0.0f, 0.0f},
+        {"not a number", std::nanf (""), 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.processor().outputPeakLeft = c.peak;
+        r.processor().outputPeakRight = 1.0f;
+        r.tick();
+        EXPECT_NEAR (r.window().meterLevelLeft, c.level, 1e-5f);
+        EXPECT_EQ (r.window().meterLevelRight, 1.0f);
+    }
+}
+
+TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenHold)
+{
+    EditorRig r;
+    settle (r);
+    auto& e = r.window();
+    r.processor().outputPeakLeft = 1.0f;
+    r.processor().outputPeakRight = 1.0f;
+    r.tick();
+    r.processor().outputPeakLeft = 0.0f;
+    r.processor().outputPeakRight = 0.0f;
+
+    r.tickAfter (16.0);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.016 / 0.3), 1e-6);
+
+    // A stall lets them fall by at most 0.1 s worth.
+    r.tickAfter (1000.0);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-5);
+
+    float previous = e.meterLevelLeft;
+    int ticks = 0;
+    for (; ticks < 200; ++ticks)
+    {
+        r.tickAfter (16.0);
+        if (e.meterLevelLeft == previous)
+            break;
+        previous = e.meterLevelLeft;
+    }
+    ASSERT_LT (ticks, 200) << "the meters never came to rest";
+    EXPECT_LT (e.meterLevelLeft, 0.0385f);
+    EXPECT_GT (e.meterLevelLeft, 0.0385f * std::exp (-0.016f / 0.3f));
+    EXPECT_EQ (e.meterLevelRight, e.meterLevelLeft);
+
+    // They stay there until a new peak, or the other meter's movement, stores new values.
+    auto& repaints = r.watchRepaints();
+    r.tickAfter (16.0);
+    EXPECT_EQ (e.meterLevelLeft, previous);
+    EXPECT_TRUE (repaints.areas.empty());
+    r.processor().outputPeakRight = 0.5f;
+    r.tickAfter (16.0);
+    EXPECT_LT (e.meterLevelLeft, previous);
+}
+
+//==================================================================================================
+// Texts
+
+struct TextCase
+{
+    const char* name;
+    std::function<void (EditorRig&)> setUp;
+    std::function<juce::String (EditorRig&)> left, right, tempo, status;
+};
+
+std::function<juce::String (EditorRig&)> is (const char* text)
+{
+    return [text] (EditorRig&) { return juce::String (text); };
+}
+
+std::function<juce::String (EditorRig&)> after (const char* id, const char* text)
+{
+    return [id, text] (EditorRig& r) { return valueText (r, id) + text; };
+}
+
+/** A sample is loaded; the snapshot holds what the audio thread would publish for 'count' slices. */
+void chopWith (EditorRig& r, int count)
+{
+    r.show (toneSample());
+    r.rig.set ("playMode", 1.0f);
+    r.processor().chopModeActive = true;
+    r.processor().chopSliceCount = count;
+}
+
+class ZoralEditorTexts : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P (ZoralEditorTexts, AfterOneTick)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    c.setUp (r);
+    r.tick();
+    auto& e = r.window();
+    const std::pair<const std::function<juce::String (EditorRig&)>&, juce::Label&> lines[] = {
+        {c.left, e.speedReadout}, {c.right, e.retrigReadout}, {c.tempo, e.tempoBox}, {c.status, e.statusLabel}};
+    for (const auto& [expected, label] : lines)
+    {
+        if (expected)
+        {
+            EXPECT_EQ (label.getText(), expected (r));
+        }
+    }
+}
+
+const TextCase textCases[] = {
+    {"EngineRateVarispeed", [] (EditorRig& r) { r.processor().engineRate = 0.998f; },
+     after ("speed", "   (engine 0.998x)"), after ("retrig", ""), is ("120.0 BPM"), is ("")},
+    {"EngineRatePitchLocked",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("speedMode", 1.0f);
+         r.processor().engineRate = -1.5f;
+     },
+     after ("speed", "   (engine -1.500x, pitch locked)"), nullptr, nullptr, nullptr},
+    {"BpmSyncStretching100To120",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("bpmSync", 1.0f);
+         r.processor().syncRatio = 100.0f / 120.0f;
+         r.processor().effectiveSampleBpm = 100.0f;
+         r.processor().tempoInUse = 120.0f;
+     },
+     after ("speed", "   SYNCED  x1.200"), nullptr, is ("100.0  >  120.0"), nullptr},
+    {"BpmSyncWhileTheStretchRuns",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("bpmSync", 1.0f);
+         r.processor().syncRatio = 0.8f;
+         r.processor().effectiveSampleBpm = 96.0f;
+         r.processor().stretchBusy = true;
+     },
+     nullptr, nullptr, is ("STRETCHING"), nullptr},
+    {"BpmSyncWithoutATempo", [] (EditorRig& r) { r.rig.set ("bpmSync", 1.0f); },
+     after ("speed", "   SYNC: SET THE SAMPLE BPM"), nullptr, is ("NO TEMPO FOUND"), nullptr},
+    {"BpmSyncRatioWithinToleranceOfOne",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("bpmSync", 1.0f);
+         r.processor().syncRatio = 1.0004f;
+         r.processor().effectiveSampleBpm = 120.0f;
+     },
+     after ("speed", "   SYNC: SET THE SAMPLE BPM"), nullptr, is ("120.0  >  120.0"), nullptr},
+    {"RetriggerOnTheGrid",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("retrig", 7.0f / 12.0f);
+         r.processor().retrigPeriodSeconds = 0.125f;
+         r.processor().retrigOnGrid = true;
+     },
+     nullptr, is ("1/16   (125 ms, on grid)"), nullptr, nullptr},
+    {"RetriggerFreeInHz",
+     [] (EditorRig& r)
+     {
+         r.rig.set ("retrigMode", 1.0f);
+         r.rig.set ("retrig", 0.5f);
+         r.processor().retrigPeriodSeconds = 1.0f / 12.0f;
+     },
+     nullptr, after ("retrig", "   (83.3333 ms)"), nullptr, nullptr},
+    {"RetriggerOff", [] (EditorRig&) {}, nullptr, is ("OFF"), nullptr, nullptr},
+    {"HostTempo",
+     [] (EditorRig& r)
+     {
+         r.processor().hostTempoValid = true;
+         r.processor().tempoInUse = 128.0f;
+     },
+     nullptr, nullptr, is ("128.0 HOST"), nullptr},
+    {"TempoParameterWithoutHost", [] (EditorRig& r) { r.rig.set ("bpm", 98.5f); }, nullptr, nullptr,
+     is ("98.5 BPM"), nullptr},
+    {"ChopWithoutASample", [] (EditorRig& r) { r.rig.set ("playMode", 1.0f); }, nullptr,
+     is ("LOAD A SAMPLE TO CHOP"), is ("-"), is ("CHOP  -  PLAY KEYS -")},
+    {"ChopFewerTransientsThanAsked", [] (EditorRig& r) { chopWith (r, 5); }, nullptr,
+     is ("5 SLICES  (8 asked)   ONE AT A TIME"), is ("C1 - E1"), is ("CHOP  -  PLAY KEYS C1 - E1")},
+    {"ChopEvenNeverSaysAsked",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 5);
+         r.rig.set ("chopSliceMode", 1.0f);
+     },
+     nullptr, is ("5 SLICES   ONE AT A TIME"), nullptr, nullptr},
+    {"ChopFree",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 5);
+         r.rig.set ("chopSliceMode", 2.0f);
+     },
+     nullptr, is ("5 SLICES  FREE   ONE AT A TIME"), nullptr, nullptr},
+    {"ChopOneSliceOverlapping",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 1);
+         r.rig.set ("chopVoices", 1.0f);
+     },
+     nullptr, is ("1 SLICE  (8 asked)   OVERLAP"), is ("C1 - C1"), nullptr},
+    {"ChopAsManyAsAsked", [] (EditorRig& r) { chopWith (r, 8); }, nullptr, is ("8 SLICES   ONE AT A TIME"),
+     is ("C1 - G1"), nullptr},
+    {"ChopSounding",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 8);
+         r.processor().chopVoicesSounding = 3;
+     },
+     nullptr, nullptr, nullptr, is ("CHOP  -  3 PLAYING")},
+    {"ChopWithBpmSync",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 8);
+         r.rig.set ("bpmSync", 1.0f);
+         r.processor().effectiveSampleBpm = 100.0f;
+         r.processor().tempoInUse = 120.0f;
+     },
+     nullptr, is ("8 SLICES   ONE AT A TIME   C1 - G1"), is ("100.0  >  120.0"), nullptr},
+    {"RecordingInChop",
+     [] (EditorRig& r)
+     {
+         chopWith (r, 8);
+         r.processor().recording = true;
+         r.processor().takeSeconds = 12.34;
+     },
+     // The strip's recording frame says it where the status line would; the line leaves it to it.
+     nullptr, nullptr, nullptr, is ("")},
+};
+
+INSTANTIATE_TEST_SUITE_P (Readouts, ZoralEditorTexts, testing::ValuesIn (textCases), CaseName{});
+
+TEST (ZoralEditorTempoBoxState, ColourAndEditabilityPerState)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorRig&)> setUp;
+        juce::uint32 colour;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"tempo of its own", [] (EditorRig&) {}, 0xE6FFFFFF, true},
+        {"host tempo", [] (EditorRig& r) { r.processor().hostTempoValid = true; }, 0x8CFFFFFF, false},
+        {"bpm sync", [] (EditorRig& r) { r.rig.set ("bpmSync", 1.0f); }, 0xE6FFFFFF, true},
+        {"bpm sync stretching",
+         [] (EditorRig& r)
+         {
+             r.rig.set ("bpmSync", 1.0f);
+             r.processor().stretchBusy = true;
+         },
+         0xE638D8FF, true},
+        {"chop", [] (EditorRig& r) { r.rig.set ("playMode", 1.0f); }, 0xE6FFFFFF, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        c.setUp (r);
+        r.tick();
+        const auto& box = r.window().tempoBox;
+        EXPECT_EQ (box.findColour (juce::Label::textColourId).getARGB(), c.colour);
+        EXPECT_EQ (box.isEditableOnDoubleClick(), c.editable);
+        EXPECT_FALSE (box.isEditableOnSingleClick());
+        EXPECT_FALSE (box.doesLossOfFocusDiscardChanges());
+    }
+}
+
+TEST (ZoralEditorTempoBoxState, LeftAloneWhileTypingExceptInChop)
+{
+    EditorRig r;
+    auto& box = r.window().tempoBox;
+    r.tick();
+    Pointer (box).doubleClick (40.0f, 14.0f);
+    ASSERT_TRUE (r.window().tempoEditing);
+    auto* typing = box.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    typing->setText ("9", false);
+
+    // Neither a new tempo nor BPM SYNC takes the box from under the user.
+    r.rig.set ("bpm", 140.0f);
+    r.tick();
+    r.rig.set ("bpmSync", 1.0f);
+    r.tick();
+    ASSERT_EQ (box.getCurrentTextEditor(), typing);
+    EXPECT_EQ (typing->getText(), "9");
+
+    // In CHOP the box only shows the keys and is never typed in.
+    r.rig.set ("bpmSync", 0.0f);
+    r.rig.set ("playMode", 1.0f);
+    r.tick();
+    EXPECT_EQ (box.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (box.getText(), "-");
+    EXPECT_FALSE (box.isEditableOnDoubleClick());
+}
+
+TEST (ZoralEditorHover, ReadoutsNameTheRotaryUnderThePointer)
+{
+    struct Case
+    {
+        const char* name;
+        bool chop;
+        bool hostTempo;
+        juce::Slider ZoralEditor::*slider;
+        bool left;
+        std::function<juce::String (EditorRig&)> text;
+    };
+    const Case cases[] = {
+        {"volume", false, false, &ZoralEditor::volumeSlider, true,
+         [] (EditorRig& r) { return "VOLUME   " + valueText (r, "volume"); }},
+        {"point", false, false, &ZoralEditor::retrigPointSlider, false,
+         [] (EditorRig& r) { return "POINT   " + valueText (r, "retrigPoint"); }},
+        {"tempo", false, false, &ZoralEditor::bpmSlider, false,
+         [] (EditorRig& r) { return "TEMPO   " + valueText (r, "bpm"); }},
+        {"tempo set by the host", false, true, &ZoralEditor::bpmSlider, false, is ("TEMPO   set by the DAW")},
+        {"sensitivity", true, false, &ZoralEditor::chopSensSlider, false,
+         [] (EditorRig& r) { return "SENSITIVITY   " + valueText (r, "chopSens"); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        if (c.chop)
+            chopWith (r, 8);
+        r.processor().hostTempoValid = c.hostTempo;
+        r.tick();
+        const auto centre = (r.window().*c.slider).getBounds().getCentre().toFloat();
+        r.pointer (centre.x, centre.y);
+        r.tick();
+        EXPECT_EQ ((c.left ? r.window().speedReadout : r.window().retrigReadout).getText(), c.text (r));
+        r.pointer (2000.0f, 2000.0f);
+        r.tick();
+        EXPECT_NE ((c.left ? r.window().speedReadout : r.window().retrigReadout).getText(), c.text (r));
+    }
+}
+
+TEST (ZoralEditorRecText, SecondsWhileRecordingAndDotsWhileTheTakeLoads)
+{
+    EditorRig r;
+    auto& rec = r.window().recButton;
+    r.processor().recording = true;
+    r.processor().takeSeconds = 0.0;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "0.0s");
+    EXPECT_TRUE (rec.getToggleState());
+    r.processor().takeSeconds = 12.34;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "12.3s");
+
+    r.processor().recording = false;
+    r.processor().takeLoadPending = true;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "...");
+    EXPECT_FALSE (rec.getToggleState());
+    r.processor().takeLoadPending = false;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "REC");
+}
+
+//==================================================================================================
+// The window follows its parameters within one tick, whoever set them
+
+void expectWindowShows (ZoralEditor& e, bool chop, bool pitchLock, bool hz, int sliceMode, bool bpmSync)
+{
+    EXPECT_EQ (e.chopLayoutShown, chop);
+    EXPECT_EQ (e.chopButton.getToggleState(), chop);
+    EXPECT_EQ (e.pitchLockButton.getToggleState(), pitchLock);
+    EXPECT_EQ (e.varispeedButton.getToggleState(), !pitchLock);
+    EXPECT_EQ (e.hzButton.getToggleState(), hz);
+    EXPECT_EQ (e.syncButton.getToggleState(), !hz);
+    EXPECT_EQ (e.retrigKnob.detents, hz ? 0 : 13);
+    EXPECT_EQ (e.transientButton.getToggleState(), sliceMode == 0);
+    EXPECT_EQ (e.evenButton.getToggleState(), sliceMode == 1);
+    EXPECT_EQ (e.bpmSyncButton.getToggleState(), bpmSync);
+    EXPECT_EQ (e.bpmSlider.isEnabled(), !chop && !bpmSync);
+}
+
+TEST (ZoralEditorFollows, HostAutomation)
+{
+    EditorRig r;
+    r.tick();
+    expectWindowShows (r.window(), false, false, false, 0, false);
+
+    r.rig.set ("speedMode", 1.0f);
+    r.rig.set ("retrigMode", 1.0f);
+    r.rig.set ("chopSliceMode", 1.0f);
+    r.rig.set ("bpmSync", 1.0f);
+    r.rig.set ("playMode", 1.0f);
+    r.tick();
+    expectWindowShows (r.window(), true, true, true, 1, true);
+
+    r.rig.set ("chopSliceMode", 2.0f);
+    r.rig.set ("bpmSync", 0.0f);
+    r.rig.set ("playMode", 0.0f);
+    r.tick();
+    expectWindowShows (r.window(), false, true, true, 2, false);
+}
+
+TEST (ZoralEditorFollows, ARestoredState)
+{
+    juce::MemoryBlock saved;
+    {
+        ProcessorRig other;
+        other.set ("speedMode", 1.0f);
+        other.set ("retrigMode", 1.0f);
+        other.set ("chopSliceMode", 1.0f);
+        other.set ("playMode", 1.0f);
+        other.processor.getStateInformation (saved);
+    }
+
+    EditorRig r;
+    r.tick();
+    r.processor().setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    r.tick();
+    expectWindowShows (r.window(), true, true, true, 1, false);
+}
+
+TEST (ZoralEditorFollows, TheTempoRotaryIsOffWhileTheHostSetsTheTempo)
+{
+    EditorRig r;
+    r.rig.playHead.bpm = 128.0;
+    r.block();
+    r.tick();
+    EXPECT_FALSE (r.window().bpmSlider.isEnabled());
+    EXPECT_EQ (r.window().tempoBox.getText(), "128.0 HOST");
+
+    r.rig.playHead.bpm.reset();
+    r.block();
+    r.tick();
+    EXPECT_TRUE (r.window().bpmSlider.isEnabled());
+    EXPECT_EQ (r.window().tempoBox.getText(), "120.0 BPM");
+}
+
+TEST (ZoralEditorFollows, AudioFromTheEngineReachesTheReadoutsAndMeters)
+{
+    EditorRig r;
+    r.show (toneSample());
+    r.rig.playHead.playing = true;
+    r.rig.set ("retrig", 7.0f / 12.0f);
+    r.rig.playHead.ppq = 0.0;
+    r.rig.block (512);
+    r.tick();
+    auto& e = r.window();
+    EXPECT_EQ (e.statusLabel.getText(), "FOLLOWING DAW TRANSPORT");
+    EXPECT_EQ (e.retrigReadout.getText(), "1/16   (125 ms, on grid)");
+    EXPECT_GT (e.meterLevelLeft, 0.5f);
+    EXPECT_GT (e.meterLevelRight, 0.5f);
+    EXPECT_TRUE (e.speedReadout.getText().endsWith ("(engine 1.000x)")) << e.speedReadout.getText();
+}
+
+} // namespace
+} // namespace zoral::test

@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window itself: what it is right after construction, the two control sets, its sizes with and
+// without the calibration panel, what it paints (background, meters), where clicks land, and that
+// it comes and goes cleanly.
+
+#include "editor/EditorRig.h"
+#include "editor/Skin.h"
+#include "editor/StripRig.h"
+#include "plugin/ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zoral::test
+{
+namespace
+{
+
+/** Children that belong to one control set, SCRATCH first, each beside the CHOP control that takes
+    its place. */
+struct SetPair
+{
+    const char* name;
+    juce::Component& scratch;
+    juce::Component& chop;
+};
+
+std::vector<SetPair> controlSetPairs (ZoralEditor& e)
+{
+    return {
+        {"record knob", e.retrigKnob, e.chopKnob},
+        {"small rotary", e.retrigPointSlider, e.chopSensSlider},
+        {"left mode button", e.syncButton, e.transientButton},
+        {"right mode button", e.hzButton, e.evenButton},
+    };
+}
+
+void expectControlSet (ZoralEditor& e, bool chop)
+{
+    for (const auto& pair : controlSetPairs (e))
+    {
+        SCOPED_TRACE (pair.name);
+        EXPECT_EQ (pair.scratch.isVisible(), !chop);
+        EXPECT_EQ (pair.chop.isVisible(), chop);
+        // The CHOP control sits exactly where the SCRATCH one was.
+        EXPECT_EQ (pair.scratch.getBounds(), pair.chop.getBounds());
+    }
+    EXPECT_EQ (e.retrigTitle.getText(), chop ? "CHOP SLICES" : "RETRIGGER SPEED");
+    EXPECT_EQ (e.playButton.isEnabled(), !chop);
+    EXPECT_TRUE (e.playButton.isVisible());
+    EXPECT_EQ (e.chopLayoutShown, chop);
+}
+
+TEST (ZoralEditorWindow, TheProcessorMakesThisWindow)
+{
+    ProcessorRig rig;
+    EXPECT_TRUE (rig.processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditor());
+    auto* window = dynamic_cast<ZoralEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (&window->processorRef, &rig.processor);
+}
+
+TEST (ZoralEditorWindow, RightAfterConstruction)
+{
+    ProcessorRig rig;
+    ZoralEditor editor (rig.processor);
+
+    EXPECT_EQ (editor.getWidth(), 965);
+    EXPECT_EQ (editor.getHeight(), 724);
+    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getTimerInterval(), 16);
+    expectControlSet (editor, false);
+    EXPECT_EQ (editor.speedTitle.getText(), "PLAYBACK SPEED");
+    EXPECT_FALSE (editor.calibrationPanel.isVisible());
+    EXPECT_FALSE (editor.tempoEditing);
+    EXPECT_EQ (editor.meterLevelLeft, 0.0f);
+    EXPECT_EQ (editor.meterLevelRight, 0.0f);
+
+    // Every child draws through the window's skin.
+    EXPECT_EQ (&editor.getLookAndFeel(), &editor.skinLookAndFeel);
+    EXPECT_EQ (&editor.recButton.getLookAndFeel(), &editor.skinLookAndFeel);
+    EXPECT_EQ (editor.chopKnob.detents, 11);
+}
+
+TEST (ZoralEditorWindow, EverySkinnedControlNamesArtworkThatExistsAndHasATooltip)
+{
+    ProcessorRig rig;
+    ZoralEditor editor (rig.processor);
+
+    int buttons = 0;
+    int rotaries = 0;
+    for (auto* child : editor.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            SCOPED_TRACE (button->getButtonText());
+            const auto word = button->getProperties()["skinOn"].toString();
+            EXPECT_TRUE (skin::image (("btn_" + word + ".png").toRawUTF8()).isValid()) << word;
+            EXPECT_TRUE (button->getTooltip().isNotEmpty());
+            ++buttons;
+        }
+        else if (auto* slider = dynamic_cast<juce::Slider*> (child))
+        {
+            const auto word = slider->getProperties()["skinKnob"].toString();
+            EXPECT_TRUE (skin::image (("knob_" + word + ".png").toRawUTF8()).isValid()) << word;
+            EXPECT_TRUE (slider->getTooltip().isNotEmpty());
+            EXPECT_TRUE (slider->isRotary());
+            ++rotaries;
+        }
+    }
+    EXPECT_EQ (buttons, 10);
+    EXPECT_EQ (rotaries, 4);
+}
+
+TEST (ZoralEditorWindow, ControlSetFollowsTheModeAndComesBack)
+{
+    EditorRig r;
+    auto& e = r.window();
+
+    r.hostSets ("playMode", 1.0f);
+    expectControlSet (e, true);
+
+    // PLAY drives the SCRATCH record only: in CHOP a click on it does nothing.
+    click (e.playButton);
+    EXPECT_FALSE (r.processor().transportRequests.internalPlayRequested.load());
+
+    r.hostSets ("playMode", 0.0f);
+    expectControlSet (e, false);
+    click (e.playButton);
+    EXPECT_TRUE (r.processor().transportRequests.internalPlayRequested.load());
+}
+
+TEST (ZoralEditorWindow, RightClickOnRecOpensAndClosesTheCalibrationPanel)
+{
+    EditorRig r;
+    auto& e = r.window();
+    e.setTopLeftPosition (30, 40);
+    Pointer rec (e.recButton);
+
+    rec.click (20, 10, Pointer::right());
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (30, 40, 965, 1184));
+    EXPECT_TRUE (e.calibrationPanel.isVisible());
+    EXPECT_EQ (e.calibrationPanel.getBounds(), juce::Rectangle<int> (20, 734, 925, 440));
+    EXPECT_FALSE (e.recButton.getToggleState()) << "a right-click never starts a take";
+    EXPECT_FALSE (r.processor().recording.load());
+
+    rec.click (20, 10, Pointer::right());
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (30, 40, 965, 724));
+    EXPECT_FALSE (e.calibrationPanel.isVisible());
+}
+
+TEST (ZoralEditorWindow, WithThePanelOpenTheArtStaysInTheTop965By724)
+{
+    EditorRig r;
+    auto& e = r.window();
+    Pointer (e.recButton).click (20, 10, Pointer::right());
+    r.tick();
+
+    const auto image = r.render();
+    ASSERT_EQ (image.getHeight(), 1184);
+    const juce::Colour fill (0xFF0A0A0Cu);
+    // Left of the panel: the art above the design height, the plain fill below it.
+    EXPECT_EQ (countPixels (image, {0, 740, 20, 440}, [fill] (juce::Colour c) { return c != fill; }), 0);
+    EXPECT_GT (countPixels (image, {0, 300, 20, 400}, [fill] (juce::Colour c) { return c != fill; }), 0);
+}
+
+// ---- LED meters -------------------------------------------------------------------------------------
+
+/** Window position of meter segment i (0 bottom .. 16 top) of the left (pink) or right (cyan) meter. */
+juce::Point<float> segmentCentre (bool left, int i)
+{
+    const float s = 965.0f / 1448.0f;
+    return {(left ? 712.7f : 732.7f) * s, (453.3f + static_cast<float> (16 - i) * 16.46f) * s};
+}
+
+/** The window with both meters at 'level', drawn without its background art, so that only the fill
+    and the meters show in the gap between the knobs. */
+juce::Image meters (float level)
+{
+    EditorRig r;
+    r.window().background = {};
+    r.window().meterLevelLeft = level;
+    r.window().meterLevelRight = level;
+    return r.render();
+}
+
+/** How far the pixel at a segment's centre is from the plain fill: its largest channel difference. */
+int lightAt (const juce::Image& image, juce::Point<float> p)
+{
+    const auto c = image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y));
+    const juce::Colour fill (0xFF0A0A0Cu);
+    return juce::jmax (std::abs (c.getRed() - fill.getRed()), std::abs (c.getGreen() - fill.getGreen()),
+                       std::abs (c.getBlue() - fill.getBlue()));
+}
+
+TEST (ZoralEditorMeters, LevelZeroDrawsNothing)
+{
+    const auto image = meters (0.0f);
+    const juce::Colour fill (0xFF0A0A0Cu);
+    EXPECT_EQ (countPixels (image, {470, 289, 23, 202}, [fill] (juce::Colour c) { return c != fill; }), 0);
+}
+
+TEST (ZoralEditorMeters, FullLevelLightsAll17AndTheTopThreeAreWhiter)
+{
+    const auto image = meters (1.0f);
+    for (const bool left : {true, false})
+    {
+        SCOPED_TRACE (left ? "left" : "right");
+        for (int i = 0; i < 17; ++i)
+            EXPECT_GT (lightAt (image, segmentCentre (left, i)), 150) << "segment " << i;
+
+        // Off the white core, inside the coloured dot: the accent's weakest channel (green in pink,
+        // red in cyan) rises towards white in the top three segments.
+        const auto weakest = [&] (int i)
+        {
+            const auto c = segmentCentre (left, i);
+            const auto px = image.getPixelAt (static_cast<int> (c.x) - 2, static_cast<int> (c.y));
+            return left ? px.getGreen() : px.getRed();
+        };
+        for (int i = 0; i < 14; ++i)
+            for (int hot = 14; hot < 17; ++hot)
+                EXPECT_GT (weakest (hot), weakest (i) + 60) << i << " against " << hot;
+    }
+}
+
+TEST (ZoralEditorMeters, HalfLevelLightsEightSegmentsAndTheNinthAtHalfStrength)
+{
+    const auto full = meters (1.0f);
+    const auto half = meters (0.5f);
+    for (const bool left : {true, false})
+    {
+        SCOPED_TRACE (left ? "left" : "right");
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (lightAt (half, segmentCentre (left, i)), lightAt (full, segmentCentre (left, i)))
+                << "segment " << i << " at full strength";
+
+        // In the glow, 5 px out on the side away from the other meter, only the glow's alpha shows.
+        const auto glow = segmentCentre (left, 8) + juce::Point<float> (left ? -5.0f : 5.0f, 0.0f);
+        const int partial = lightAt (half, glow);
+        const int whole = lightAt (full, glow);
+        EXPECT_GT (whole, 20);
+        EXPECT_NEAR (partial, whole / 2, whole / 8 + 1);
+
+        for (int i = 9; i < 17; ++i)
+            EXPECT_EQ (lightAt (half, segmentCentre (left, i)), 0) << "segment " << i;
+    }
+}
+
+// ---- Where clicks land ------------------------------------------------------------------------------
+
+TEST (ZoralEditorPointer, AClickOnTheStatusLineReachesTheStrip)
+{
+    EditorRig r;
+    auto& e = r.window();
+    r.show (alignedSample());
+    ASSERT_TRUE (e.statusLabel.getBounds().contains (800, 150));
+    ASSERT_TRUE (e.waveform.getBounds().contains (800, 150));
+
+    HostLog host (r.processor());
+    r.pointer (800.0f, 150.0f);
+    r.pointer (800.0f, 150.0f, Pointer::left());
+    r.pointer (800.0f, 150.0f);
+
+    // The strip sets the retrigger point at the pressed column: 725 of 817.
+    EXPECT_NEAR (parameterValue (r.processor(), "retrigPoint"), 725.0f / 817.0f, 1e-4f);
+    EXPECT_EQ (host.entries.front(), "retrigPoint:begin");
+    EXPECT_EQ (host.entries.back(), "retrigPoint:end");
+    r.pointer (2000.0f, 2000.0f);
+}
+
+TEST (ZoralEditorPointer, DoubleClicksReturnChopSlicesTo8AndVolumeTo0dB)
+{
+    EditorRig r;
+    auto& e = r.window();
+    r.hostSets ("playMode", 1.0f);
+    r.hostSets ("chopSlices", 1.0f);
+    r.hostSets ("volume", -20.0f);
+
+    Pointer (e.chopKnob).doubleClick (212.0f, 212.0f);
+    EXPECT_FLOAT_EQ (parameterValue (r.processor(), "chopSlices"), 0.4f);
+    r.block();
+    EXPECT_EQ (r.processor().apvts.getParameter ("chopSlices")->getCurrentValueAsText(), "8 SLICES");
+
+    Pointer (e.volumeSlider).doubleClick (29.0f, 29.0f);
+    EXPECT_FLOAT_EQ (parameterValue (r.processor(), "volume"), 0.0f);
+}
+
+// ---- Coming and going -------------------------------------------------------------------------------
+
+TEST (ZoralEditorLifetime, OpensAndClosesRepeatedlyOnOneProcessorThatKeepsRunning)
+{
+    ProcessorRig rig;
+    rig.load (toneSample());
+    rig.block (64);
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto editor = std::make_unique<ZoralEditor> (rig.processor);
+        editor->timerCallback();
+        rig.block (64, {noteOnAt (0)});
+        editor->timerCallback();
+        editor.reset();
+        // A change message after the window closed reaches nobody.
+        rig.processor.sendSynchronousChangeMessage();
+        rig.block (64, {noteOffAt (0)});
+    }
+}
+
+} // namespace
+} // namespace zoral::test

@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the record knob draws, read back from createComponentSnapshot: the lit ring along the value
+// arc (none at the centre of a bipolar knob), the marker at its angle, detent ticks, the pointer, the
+// turning record, and the procedural record when the skin's images are missing.
+
+#include "SkinTestSupport.h"
+
+#include "editor/Skin.h"
+#include "editor/SkinGeometry.h"
+#include "editor/ZoralKnob.h"
+
+namespace zoral
+{
+namespace
+{
+using test::channelDistance;
+using test::countNear;
+using test::pixelOnCircle;
+
+constexpr float degrees = juce::MathConstants<float>::pi / 180.0f;
+const juce::Colour ringGreen (0xFF00FF00);
+const juce::Colour spotRed (0xFFFF0000);
+
+// The window's knob: 424 px, so the design scale is 212 / 318 and the centre (212, 212).
+constexpr int size = 424;
+constexpr float k = 212.0f / 318.0f;
+constexpr float ringRadius = 280.0f * k;
+const juce::Point<float> centre (212.0f, 212.0f);
+
+/** A record picture: a grey disc to the image's disc radius with a red spot high above its centre. */
+juce::Image recordFixture()
+{
+    juce::Image image (juce::Image::ARGB, 760, 760, true);
+    juce::Graphics g (image);
+    const auto r = 380.0f * static_cast<float> (skin::geometry::recordFill);
+    g.setColour (juce::Colour (0xFF303030));
+    g.fillEllipse (380.0f - r, 380.0f - r, 2.0f * r, 2.0f * r);
+    g.setColour (spotRed);
+    g.fillEllipse (380.0f - 20.0f, 80.0f - 20.0f, 40.0f, 40.0f);
+    return image;
+}
+
+/** The skin the window gives its speed knob, with fixture pictures: a green ring that shows exactly
+    where the lit band is revealed. */
+ZoralKnob::Skin skinFixture (bool withRecord = true, bool withRing = true)
+{
+    ZoralKnob::Skin s;
+    if (withRecord)
+        s.recordImage = recordFixture();
+    if (withRing)
+        s.ringImage = test::solidImage (800, 800, ringGreen);
+    s.recordFill = static_cast<float> (skin::geometry::recordFill);
+    s.ringFill = static_cast<float> (skin::geometry::ringFillSpeed);
+    s.accent = skin::pink;
+    return s;
+}
+
+struct DrawRig
+{
+    explicit DrawRig (ZoralKnob::Mode mode = ZoralKnob::Mode::bipolar, const char* parameterId = "speed")
+        : parameter (*processor.apvts.getParameter (parameterId))
+        , knob (parameter, mode, mode == ZoralKnob::Mode::bipolar ? skin::pink : skin::cyan, "PLAYBACK SPEED", 7)
+    {
+        knob.setBounds (0, 0, size, size);
+    }
+
+    juce::Image draw (float value, float scale = 1.0f)
+    {
+        parameter.setValueNotifyingHost (value);
+        return knob.createComponentSnapshot (knob.getLocalBounds(), true, scale);
+    }
+
+    ZoralAudioProcessor processor;
+    juce::RangedAudioParameter& parameter;
+    ZoralKnob knob;
+};
+
+/** The smallest colour distance to 'colour' among the 3 x 3 pixels around 'p'. */
+int distanceNear (const juce::Image& image, juce::Point<int> p, juce::Colour colour)
+{
+    int best = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            best = juce::jmin (best, channelDistance (image.getPixelAt (p.x + dx, p.y + dy), colour));
+    return best;
+}
+
+//==================================================================================================
+// Skinned
+
+TEST (ZoralKnobSkinned, BipolarAtTheCentreLightsNoRingAndNoGlow)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture());
+    const auto image = rig.draw (0.5f);
+    EXPECT_EQ (countNear (image, ringGreen, 60), 0);
+    // The pointer's glow is the accent; without a lit ring there is none, only the white dot.
+    EXPECT_EQ (countNear (image, skin::pink, 90), 0);
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, ringRadius, 0.0f), juce::Colours::white), 8);
+}
+
+struct ArcCase
+{
+    const char* name;
+    ZoralKnob::Mode mode;
+    float value;
+    float litDegrees;
+    float darkDegrees;
+};
+
+class ZoralKnobRing : public testing::TestWithParam<ArcCase>
+{
+};
+
+TEST_P (ZoralKnobRing, LitAlongTheValueArcOnly)
+{
+    const auto& c = GetParam();
+    DrawRig rig (c.mode);
+    rig.knob.setSkin (skinFixture());
+    const auto image = rig.draw (c.value);
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, ringRadius, c.litDegrees * degrees), ringGreen), 2);
+    EXPECT_GT (distanceNear (image, pixelOnCircle (centre, ringRadius, c.darkDegrees * degrees), ringGreen), 100);
+    // The band is 80 design units wide about the ring's centre line.
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, ringRadius + 35.0f * k, c.litDegrees * degrees), ringGreen), 2);
+    EXPECT_GT (distanceNear (image, pixelOnCircle (centre, ringRadius + 46.0f * k, c.litDegrees * degrees), ringGreen), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobRing,
+    testing::Values (ArcCase{"bipolarRight", ZoralKnob::Mode::bipolar, 0.75f, 35.0f, -35.0f},
+                     ArcCase{"bipolarLeft", ZoralKnob::Mode::bipolar, 0.25f, -35.0f, 35.0f},
+                     ArcCase{"unipolarFromTheStart", ZoralKnob::Mode::unipolar, 0.5f, -100.0f, 60.0f}),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (ZoralKnobSkinned, MarkerIsAmberAtItsAngleAndAbsentWhenNegative)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture());
+    rig.knob.marker = 0.25f; // -70 degrees
+    const auto markerAt = pixelOnCircle (centre, ringRadius + 23.0f * k, -70.0f * degrees);
+    EXPECT_LE (distanceNear (rig.draw (0.5f), markerAt, skin::amber), 4);
+
+    rig.knob.marker = -1.0f;
+    EXPECT_EQ (countNear (rig.draw (0.5f), skin::amber, 40), 0);
+}
+
+TEST (ZoralKnobSkinned, MarkerIsDrawnOnUnipolarKnobsToo)
+{
+    DrawRig rig (ZoralKnob::Mode::unipolar, "retrig");
+    rig.knob.setSkin (skinFixture());
+    rig.knob.marker = 0.75f; // +70 degrees
+    EXPECT_LE (distanceNear (rig.draw (0.1f), pixelOnCircle (centre, ringRadius + 23.0f * k, 70.0f * degrees), skin::amber), 4);
+}
+
+TEST (ZoralKnobSkinned, SelectedDetentTickIsTheBrightenedAccent)
+{
+    DrawRig rig (ZoralKnob::Mode::unipolar, "retrig");
+    rig.knob.setSkin (skinFixture());
+    rig.knob.detents = 13;
+    const auto image = rig.draw (4.0f / 12.0f);
+    const auto tickAngle = (4.0f / 12.0f * 280.0f - 140.0f) * degrees;
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, ringRadius + 22.0f * k, tickAngle), skin::pink.brighter (0.4f)), 8);
+    // An unselected tick (the tenth, at +70 degrees): faint white.
+    const auto at = pixelOnCircle (centre, ringRadius + 19.0f * k, 70.0f * degrees);
+    EXPECT_LE (distanceNear (image, at, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x73))), 8);
+}
+
+TEST (ZoralKnobSkinned, RecordTurnsClockwiseWithTheSpin)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture());
+    // The spot lies at 300 of the picture's 380 half width.
+    const auto spotRadius = 300.0f / 380.0f * (262.0f * k / static_cast<float> (skin::geometry::recordFill));
+
+    auto image = rig.draw (0.5f);
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, spotRadius, 0.0f), spotRed), 6);
+
+    rig.knob.spinSpeed = 0.25;
+    rig.knob.advanceSpin (1.0);
+    image = rig.draw (0.5f);
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, spotRadius, 90.0f * degrees), spotRed), 6);
+    EXPECT_GT (distanceNear (image, pixelOnCircle (centre, spotRadius, 0.0f), spotRed), 100);
+}
+
+TEST (ZoralKnobSkinned, HighDensityDisplayDrawsTheSamePictureAtTwiceThePixels)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture());
+    rig.knob.marker = 0.25f;
+    const auto image = rig.draw (0.75f, 2.0f);
+    ASSERT_EQ (image.getWidth(), 2 * size);
+    const auto twice = [] (juce::Point<int> p) { return p * 2; };
+    EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, ringRadius, 35.0f * degrees)), ringGreen), 2);
+    EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, ringRadius + 23.0f * k, -70.0f * degrees)), skin::amber), 4);
+    EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, 300.0f / 380.0f * 175.2f, 0.0f)), spotRed), 6);
+}
+
+TEST (ZoralKnobSkinned, MissingRingDropsOnlyTheRingAndGlow)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture (true, false));
+    ASSERT_TRUE (rig.knob.isSkinned());
+    const auto image = rig.draw (0.9f);
+    EXPECT_EQ (countNear (image, ringGreen, 60), 0);
+    EXPECT_EQ (countNear (image, skin::pink, 90), 0);
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, 100.0f, 30.0f * degrees), juce::Colour (0xFF303030)), 6);
+}
+
+//==================================================================================================
+// Without skin images
+
+TEST (ZoralKnobFallback, MissingRecordImageDrawsTheProceduralRecord)
+{
+    DrawRig rig;
+    rig.knob.setSkin (skinFixture (false, true));
+    EXPECT_FALSE (rig.knob.isSkinned());
+    ASSERT_TRUE (rig.knob.getFallbackRecord().isValid());
+    EXPECT_EQ (rig.knob.getFallbackRecord().getWidth(), size - 24);
+
+    const auto image = rig.draw (0.75f);
+    EXPECT_EQ (countNear (image, ringGreen, 60), 0); // the skin's ring belongs to the skinned drawing
+    // The label in the knob's colour, left of the spindle where nothing is printed.
+    const auto label = image.getPixelAt (212 - 42, 212);
+    EXPECT_GT (label.getRed(), label.getBlue());
+    EXPECT_GT (label.getBlue(), label.getGreen());
+    // The value arc just outside the record, in the brightened knob colour.
+    EXPECT_LE (distanceNear (image, pixelOnCircle (centre, 207.0f, 35.0f * degrees), skin::pink.brighter (0.3f)), 6);
+}
+
+TEST (ZoralKnobFallback, FallbackMarkerOnlyOnBipolarKnobs)
+{
+    const juce::Colour markerGold (0xFFF0C060);
+    for (const auto mode : {ZoralKnob::Mode::bipolar, ZoralKnob::Mode::unipolar})
+    {
+        SCOPED_TRACE (mode == ZoralKnob::Mode::bipolar ? "bipolar" : "unipolar");
+        DrawRig rig (mode);
+        rig.knob.marker = 0.25f;
+        const auto image = rig.draw (0.5f);
+        const auto at = pixelOnCircle (centre, 207.0f + 10.0f, -70.0f * degrees);
+        if (mode == ZoralKnob::Mode::bipolar)
+            EXPECT_LE (distanceNear (image, at, markerGold), 6);
+        else
+            EXPECT_EQ (countNear (image, markerGold, 30), 0);
+    }
+}
+
+TEST (ZoralKnobFallback, TooSmallToBuildDrawsNothingUntilItHasAnEarlierImage)
+{
+    ZoralAudioProcessor processor;
+    ZoralKnob knob (*processor.apvts.getParameter ("speed"), ZoralKnob::Mode::bipolar, skin::pink, "PLAYBACK SPEED", 7);
+    knob.setBounds (0, 0, 63, 200);
+    EXPECT_FALSE (knob.getFallbackRecord().isValid());
+    EXPECT_EQ (test::inkBounds (knob.createComponentSnapshot (knob.getLocalBounds())), juce::Rectangle<int>());
+
+    knob.setSize (100, 100);
+    ASSERT_TRUE (knob.getFallbackRecord().isValid());
+    knob.setSize (50, 50);
+    EXPECT_EQ (knob.getFallbackRecord().getWidth(), 76); // the 100 px knob's record stays
+}
+
+} // namespace
+} // namespace zoral

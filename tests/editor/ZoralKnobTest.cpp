@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record knob under the mouse: what reaches the parameter (values and host gestures) from
+// drags, shift, the wheel and double clicks; the record's spin; repainting only on change.
+
+#include "SkinTestSupport.h"
+
+#include "editor/Skin.h"
+#include "editor/ZoralKnob.h"
+
+#include <cmath>
+#include <memory>
+
+namespace zoral
+{
+namespace
+{
+using test::leftButton;
+using test::leftButtonShift;
+using test::mouseAt;
+
+constexpr float tolerance = 1e-5f;
+
+/** A knob of the window's size on a real parameter of a real processor, with a log of what the
+    parameter tells the host. */
+struct KnobRig
+{
+    explicit KnobRig (const char* parameterId = "speed", ZoralKnob::Mode mode = ZoralKnob::Mode::bipolar)
+        : parameter (*processor.apvts.getParameter (parameterId))
+        , log (parameter)
+    {
+        knob = std::make_unique<ZoralKnob> (parameter, mode, skin::pink, "PLAYBACK SPEED", 7);
+        knob->setBounds (0, 0, 424, 424);
+    }
+
+    void set (float v)
+    {
+        parameter.setValueNotifyingHost (v);
+        log.clear();
+    }
+    float value() const { return parameter.getValue(); }
+
+    juce::MouseEvent at (float y, juce::ModifierKeys mods = leftButton, int clicks = 1)
+    {
+        return mouseAt (*knob, {212.0f, y}, mods, clicks);
+    }
+    void press (float y, juce::ModifierKeys mods = leftButton) { knob->mouseDown (at (y, mods)); }
+    void drag (float y, juce::ModifierKeys mods = leftButton) { knob->mouseDrag (at (y, mods)); }
+    void release (float y) { knob->mouseUp (at (y, {})); }
+    void wheel (float deltaY, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails details{};
+        details.deltaY = deltaY;
+        knob->mouseWheelMove (at (212.0f, mods), details);
+    }
+    /** The second half of a double click as JUCE delivers it: a press counted as the second click,
+        the double click, the release. */
+    void doubleClick()
+    {
+        knob->mouseDown (at (212.0f, leftButton, 2));
+        knob->mouseDoubleClick (at (212.0f, leftButton, 2));
+        knob->mouseUp (at (212.0f, {}, 2));
+    }
+
+    ZoralAudioProcessor processor;
+    juce::RangedAudioParameter& parameter;
+    test::ParameterLog log;
+    std::unique_ptr<ZoralKnob> knob;
+};
+
+//==================================================================================================
+// Drags
+
+TEST (ZoralKnobDrag, UpwardDragRaisesTheValueInsideOneGesture)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    std::vector<float> seen;
+    rig.knob->onDrag = [&] (float v) { seen.push_back (v); };
+
+    rig.press (200.0f);
+    rig.drag (168.0f); // 32 px of the default 320 for the whole range
+    rig.drag (232.0f); // back down past the anchor
+    rig.release (232.0f);
+
+    EXPECT_EQ (rig.log.shape(), "bvve");
+    ASSERT_EQ (rig.log.values().size(), 2u);
+    EXPECT_NEAR (rig.log.values()[0], 0.6f, tolerance);
+    EXPECT_NEAR (rig.log.values()[1], 0.4f, tolerance);
+    EXPECT_EQ (seen, rig.log.values()); // onDrag hears the value read back after each step
+}
+
+TEST (ZoralKnobDrag, ShiftReanchorsSoTheValueNeverJumps)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.knob->fineMultiplier = 0.08f;
+
+    rig.press (300.0f);
+    rig.drag (268.0f);                   // coarse: +0.1
+    EXPECT_NEAR (rig.value(), 0.6f, tolerance);
+    rig.drag (268.0f, leftButtonShift);  // shift pressed where the mouse is: nothing moves
+    EXPECT_NEAR (rig.value(), 0.6f, tolerance);
+    rig.drag (168.0f, leftButtonShift);  // 100 px fine: +100 / 320 x 0.08
+    EXPECT_NEAR (rig.value(), 0.625f, tolerance);
+    rig.drag (136.0f);                   // shift released at 136: re-anchored there, then coarse
+    EXPECT_NEAR (rig.value(), 0.625f, tolerance);
+    rig.drag (104.0f);
+    EXPECT_NEAR (rig.value(), 0.725f, tolerance);
+    rig.release (104.0f);
+
+    const auto shape = rig.log.shape();
+    EXPECT_EQ (shape.front(), 'b');
+    EXPECT_EQ (shape.back(), 'e');
+    EXPECT_EQ (std::count (shape.begin(), shape.end(), 'b'), 1);
+}
+
+TEST (ZoralKnobDrag, StartedWithShiftDragsFine)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.press (300.0f, leftButtonShift);
+    rig.drag (140.0f, leftButtonShift); // 160 px fine
+    EXPECT_NEAR (rig.value(), 0.5f + 160.0f / 320.0f * 0.08f, tolerance);
+}
+
+struct DragCase
+{
+    const char* name;
+    float pixelsPerRange;
+    int detents;
+    float start;
+    float pixelsUp;
+    float expected;
+};
+
+class ZoralKnobDragCases : public testing::TestWithParam<DragCase>
+{
+};
+
+TEST_P (ZoralKnobDragCases, ValueAfterOneDrag)
+{
+    const auto& c = GetParam();
+    KnobRig rig ("retrig", ZoralKnob::Mode::unipolar);
+    rig.set (c.start);
+    rig.knob->pixelsPerRange = c.pixelsPerRange;
+    rig.knob->detents = c.detents;
+    rig.press (212.0f);
+    rig.drag (212.0f - c.pixelsUp);
+    rig.release (212.0f - c.pixelsUp);
+    EXPECT_NEAR (rig.value(), c.expected, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobDragCases,
+    testing::Values (DragCase{"pixelsPerRangeBelowTenCountsAsTen", 2.0f, 0, 0.2f, 1.0f, 0.3f},
+                     DragCase{"clampsAtOne", 320.0f, 0, 0.9f, 100.0f, 1.0f},
+                     DragCase{"clampsAtZero", 320.0f, 0, 0.1f, -100.0f, 0.0f},
+                     // 13 detents (SYNC): 0.3 x 12 = 3.6 snaps to the fourth division
+                     DragCase{"snapsToTwelfths", 320.0f, 13, 0.0f, 96.0f, 4.0f / 12.0f},
+                     // half way between two twelfths rounds away from zero
+                     DragCase{"halfStepRoundsUp", 120.0f, 13, 0.0f, 5.0f, 1.0f / 12.0f}),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (ZoralKnobDrag, DragWithoutPressAndReleaseWithoutDragSendNothing)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.drag (100.0f);
+    rig.release (100.0f);
+    EXPECT_TRUE (rig.log.events.empty());
+    EXPECT_NEAR (rig.value(), 0.5f, tolerance);
+}
+
+TEST (ZoralKnobDrag, ClosingTheKnobMidDragEndsTheGesture)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.press (200.0f);
+    rig.drag (150.0f);
+    rig.knob.reset();
+    EXPECT_EQ (rig.log.shape(), "bve");
+}
+
+//==================================================================================================
+// Double click and wheel
+
+TEST (ZoralKnobDoubleClick, SecondPressStartsNoDragAndTheClickIsItsOwnGesture)
+{
+    KnobRig rig;
+    rig.set (0.9f);
+    rig.knob->doubleClickValue = 0.25f;
+    rig.doubleClick();
+    EXPECT_EQ (rig.log.shape(), "bve");
+    EXPECT_NEAR (rig.value(), 0.25f, tolerance);
+}
+
+TEST (ZoralKnobDoubleClick, NegativeValueReturnsToTheParameterDefault)
+{
+    KnobRig rig;
+    rig.set (0.9f);
+    rig.knob->doubleClickValue = -1.0f;
+    rig.doubleClick();
+    EXPECT_NEAR (rig.value(), rig.parameter.getDefaultValue(), tolerance);
+}
+
+TEST (ZoralKnobDoubleClick, DoubleClickOnTheDetentGridSnaps)
+{
+    KnobRig rig ("chopSlices", ZoralKnob::Mode::unipolar);
+    rig.set (0.9f);
+    rig.knob->detents = 11;
+    rig.knob->doubleClickValue = 0.43f;
+    rig.doubleClick();
+    EXPECT_NEAR (rig.value(), 0.4f, tolerance);
+}
+
+struct WheelCase
+{
+    const char* name;
+    int detents;
+    bool shift;
+    float deltaY;
+    float start;
+    float expected;
+};
+
+class ZoralKnobWheel : public testing::TestWithParam<WheelCase>
+{
+};
+
+TEST_P (ZoralKnobWheel, OneNotch)
+{
+    const auto& c = GetParam();
+    KnobRig rig ("retrig", ZoralKnob::Mode::unipolar);
+    rig.set (c.start);
+    rig.knob->detents = c.detents;
+    rig.wheel (c.deltaY, c.shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys());
+    EXPECT_NEAR (rig.value(), c.expected, tolerance);
+    EXPECT_EQ (rig.log.shape(), c.expected == c.start ? "be" : "bve");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobWheel,
+    testing::Values (WheelCase{"upMovesTwoHundredths", 0, false, 0.1f, 0.5f, 0.52f},
+                     WheelCase{"downMovesBack", 0, false, -0.1f, 0.5f, 0.48f},
+                     WheelCase{"shiftMovesTwoThousandths", 0, true, 0.1f, 0.5f, 0.502f},
+                     WheelCase{"syncNotchIsOneTwelfth", 13, false, 0.1f, 2.0f / 12.0f, 3.0f / 12.0f},
+                     WheelCase{"syncNotchIgnoresShift", 13, true, -0.1f, 2.0f / 12.0f, 1.0f / 12.0f},
+                     WheelCase{"clampsAtOne", 0, false, 0.1f, 0.99f, 1.0f},
+                     WheelCase{"atTheTopSendsNoValue", 0, false, 0.1f, 1.0f, 1.0f}),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (ZoralKnobWheel, HorizontalScrollDoesNothing)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.wheel (0.0f);
+    EXPECT_TRUE (rig.log.events.empty());
+}
+
+TEST (ZoralKnobSend, ChangesOfAtMostOneTenMillionthAreNotSent)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.knob->doubleClickValue = 0.5f + 5e-8f;
+    rig.doubleClick();
+    EXPECT_TRUE (rig.log.values().empty());
+
+    rig.knob->doubleClickValue = 0.5f + 1e-6f;
+    rig.doubleClick();
+    EXPECT_EQ (rig.log.values().size(), 1u);
+}
+
+//==================================================================================================
+// Spin
+
+struct SpinCase
+{
+    const char* name;
+    double speed;
+    double seconds;
+    double expectedAngle;
+};
+
+class ZoralKnobSpin : public testing::TestWithParam<SpinCase>
+{
+};
+
+TEST_P (ZoralKnobSpin, AngleAfterOneStep)
+{
+    const auto& c = GetParam();
+    KnobRig rig;
+    rig.knob->spinSpeed = c.speed;
+    rig.knob->advanceSpin (c.seconds);
+    EXPECT_NEAR (rig.knob->getSpinAngle(), c.expectedAngle, 1e-9);
+}
+
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobSpin,
+    testing::Values (SpinCase{"thirtyThreeRpmForOneTick", 0.5556, 0.016, 0.5556 * 0.016 * twoPi},
+                     SpinCase{"wrapsAfterAWholeTurn", 1.0, 1.25, 0.25 * twoPi},
+                     SpinCase{"reverseTurnsBackwards", -0.5, 0.5, -0.25 * twoPi},
+                     SpinCase{"belowTheThresholdStandsStill", 5e-10, 1000.0, 0.0}),
+    [] (const auto& row) { return std::string (row.param.name); });
+
+//==================================================================================================
+// Repaint only on change
+
+/** Counts the knob's repaint requests: JUCE hands every repaint of a component to its cached image
+    first. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (int& count)
+        : requests (count)
+    {
+    }
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++requests;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return false;
+    }
+    void releaseResources() override {}
+    int& requests;
+};
+
+TEST (ZoralKnobRepaint, RepaintsOnlyWhenAngleValueDetentsOrMarkerMove)
+{
+    KnobRig rig ("retrig", ZoralKnob::Mode::unipolar);
+    auto& knob = *rig.knob;
+    int requests = 0;
+    knob.setCachedComponentImage (new RepaintCounter (requests));
+    knob.setVisible (true);
+
+    const auto repaintsAfter = [&] (auto&& change)
+    {
+        requests = 0;
+        change();
+        knob.repaintIfChanged();
+        return requests;
+    };
+
+    repaintsAfter ([] {}); // the first call always repaints
+    EXPECT_EQ (repaintsAfter ([] {}), 0);
+    EXPECT_EQ (repaintsAfter ([&] { rig.parameter.setValueNotifyingHost (0.3f); }), 1);
+    EXPECT_EQ (repaintsAfter ([&] { knob.detents = 13; }), 1);
+    EXPECT_EQ (repaintsAfter ([&] { knob.marker = 0.5f; }), 1);
+    EXPECT_EQ (repaintsAfter ([&] {
+                   knob.spinSpeed = 1.0;
+                   knob.advanceSpin (0.016);
+               }),
+               1);
+    EXPECT_EQ (repaintsAfter ([&] { knob.spinSpeed = 0.0; knob.advanceSpin (0.016); }), 0);
+    knob.marker = std::nanf ("");
+    EXPECT_EQ (repaintsAfter ([] {}), 1);
+    EXPECT_EQ (repaintsAfter ([] {}), 1); // a NaN never equals what was painted
+}
+
+} // namespace
+} // namespace zoral

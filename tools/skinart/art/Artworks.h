@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Canvas.h"
+
+#include "editor/Skin.h"
+
+/** The drawing routines behind the fifteen skin images, and the few things they share. */
+namespace zoral::skinart
+{
+
+/** The two records: the playback-speed side (pink) and the retrigger side (cyan). */
+enum class Side
+{
+    speed,
+    retrig
+};
+
+juce::Colour accentOf (Side side);
+
+juce::Image drawRecord (Side side);
+/** The centre label of the record alone, placed as on the record, transparent elsewhere. */
+juce::Image drawLabel (Side side);
+juce::Image drawRing (Side side);
+
+/** The button images: lit in a colour, unlit, and the readout plate of the tempo box. */
+enum class ButtonKind
+{
+    amber,
+    blue,
+    cyan,
+    pink,
+    off,
+    readout
+};
+
+juce::Image drawButton (ButtonKind kind);
+
+juce::Image drawSmallKnob (juce::Colour accent);
+
+juce::Image drawBackground();
+
+/** Light falls on the instrument from above and a little to the left: the direction it travels in,
+    as a unit vector in image coordinates (y down). Every bevel, highlight and shadow uses it. */
+inline constexpr float lightX = 0.42f;
+inline constexpr float lightY = 0.9075f;
+
+} // namespace zoral::skinart
