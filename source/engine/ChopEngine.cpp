@@ -43,6 +43,15 @@ void ChopEngine::setSample (const SampleData* newSample) noexcept
         recomputeSlices();
 }
 
+void ChopEngine::continueWithSample (const SampleData* newSample, double positionScale) noexcept
+{
+    sample = newSample;
+    for (auto& voice : voices)
+        voice.continueWithSample (sample, positionScale);
+    if (!freeSlicing)
+        recomputeSlices();
+}
+
 void ChopEngine::noteOn (int key) noexcept
 {
     const int slice = key - config::firstChopKey;

@@ -41,6 +41,11 @@ public:
         key ownership and recomputes the slices unless they are hand-placed. */
     void setSample (const SampleData* sample) noexcept;
 
+    /** [audio] Goes on with 'sample', a copy of the audio played so far at another length: the
+        voices carry on at their positions scaled by 'positionScale', keys keep their voices, and
+        the slices are recomputed unless they are hand-placed. */
+    void continueWithSample (const SampleData* sample, double positionScale) noexcept;
+
     /** [audio] Key 36 + i plays slice i; other keys, and keys without a sample, do nothing. */
     void noteOn (int key) noexcept;
 

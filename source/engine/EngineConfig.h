@@ -28,6 +28,9 @@ inline constexpr double dcBlockerHz = 15.0;
 inline constexpr float dcFlushLevel = 1e-20f;
 /** A released chop voice counts as idle once its DC blocker output is below this magnitude. */
 inline constexpr float idleLevel = 1e-6f;
+/** Ramp that takes the step out of the output where a sample is replaced under a sounding
+    voice, ms. */
+inline constexpr double sampleSwapRampMs = 5.0;
 /** Crossfade of the micro-hold loop as a share of the hold window. */
 inline constexpr double holdFadeShare = 0.35;
 /** Frames a voice's block renderer takes through one stage at a time at most; its stage buffers
@@ -90,6 +93,8 @@ inline constexpr int stretchTailFadeFrames = 64;
 inline constexpr int takeFileBufferBytes = 32768;
 /** FIFO between the audio thread and the take writer thread, in samples per channel. */
 inline constexpr int takeFifoSamples = 32768;
+/** Longest an offline render waits for room in a take's FIFO before it drops a block, ms. */
+inline constexpr int offlineTakeWaitMs = 10000;
 /** A stopped take becomes the sample only when its file is larger than this, in bytes. */
 inline constexpr long long maxUnloadedTakeBytes = 1024;
 /** Bits per sample of take and selection files. */

@@ -17,6 +17,40 @@ void ScratchPlayer::prepare (double newHostSampleRate) noexcept
 
 void ScratchPlayer::setSample (const SampleData* newSample) noexcept
 {
+    takeSample (newSample);
+    clearRegion();
+    resetHeads();
+}
+
+void ScratchPlayer::continueWithSample (const SampleData* newSample, double positionScale) noexcept
+{
+    takeSample (newSample);
+    if (!readable)
+    {
+        clearRegion();
+        resetHeads();
+        return;
+    }
+    const auto scaled = [positionScale] (double limit) noexcept
+    { return std::abs (limit) >= noLimit ? limit : limit * positionScale; };
+    limitLo = scaled (limitLo);
+    limitHi = scaled (limitHi);
+    for (int h = 0; h < numHeads; ++h)
+    {
+        heads[h].position *= positionScale;
+        headLimits[h] = {scaled (headLimits[h].lo), scaled (headLimits[h].hi)};
+    }
+    // The region is given again by its owner in the new sample's frames; until then, scaled.
+    if (regionActive)
+        setRegion (regionStart * positionScale, regionEnd * positionScale);
+    else
+        clearRegion();
+    for (auto& head : heads)
+        head.position = clampOf (head, head.position);
+}
+
+void ScratchPlayer::takeSample (const SampleData* newSample) noexcept
+{
     sample = newSample;
     readable = sample != nullptr && sample->numChannels > 0 && sample->numFrames >= 2;
     if (readable)
@@ -33,8 +67,6 @@ void ScratchPlayer::setSample (const SampleData* newSample) noexcept
     lastPosition = lastFrame;
     interiorEnd = lastPosition - 1.0;
     updateRateRatio();
-    clearRegion();
-    resetHeads();
 }
 
 void ScratchPlayer::setRegion (double startFrame, double endFrame) noexcept
@@ -76,12 +108,96 @@ void ScratchPlayer::updateSpan() noexcept
 {
     spanLo = regionActive ? std::max (regionStart, 0.0) : 0.0;
     spanHi = regionActive ? std::min (regionEnd, lastPosition) : lastPosition;
+    // Running heads follow a new region at once, each inside its own limit.
+    for (int h = 0; h < numHeads; ++h)
+        boundHead (heads[h], headLimits[h], spanLo, spanHi);
 }
+
+ScratchPlayer::ReadHead& ScratchPlayer::restartHeads (ReadHead* heads, Limit* limits, double fadeLength) noexcept
+{
+    const auto step = static_cast<float> (1.0 / std::max (1.0, fadeLength));
+
+    // Each head moves between slots with its limit.
+    struct Slot
+    {
+        ReadHead head;
+        Limit limit;
+    };
+    const Slot before[numHeads] = {{heads[0], limits[0]}, {heads[1], limits[1]}, {heads[2], limits[2]}};
+    const auto place = [&] (int to, const Slot& slot) noexcept
+    {
+        heads[to] = slot.head;
+        limits[to] = slot.limit;
+    };
+
+    Slot outgoing = before[0];
+    outgoing.head.targetGain = 0.0f;
+    outgoing.head.gainStep = step;
+    if (!outgoing.head.active)
+        outgoing.head.gain = 0.0f;
+
+    // A fading head with no more than one step of its fade left is let go: it would fall silent
+    // on the next frame anyway, so that is all the change it makes.
+    const auto stillHeard = [] (const Slot& slot) noexcept
+    { return slot.head.active && slot.head.gain > slot.head.gainStep; };
+    // What was heard goes on fading, no slower than the new crossfade.
+    const auto quicken = [step] (Slot slot) noexcept
+    {
+        slot.head.gainStep = std::max (slot.head.gainStep, step);
+        return slot;
+    };
+
+    if (outgoing.head.active && outgoing.head.gain > 0.0f)
+    {
+        const bool firstHeard = stillHeard (before[1]);
+        const bool secondHeard = stillHeard (before[2]);
+        if (firstHeard || secondHeard)
+        {
+            // Two slots for three heads at most: the quietest goes.
+            const bool secondLouder = !firstHeard || (secondHeard && before[2].head.gain > before[1].head.gain);
+            const Slot& louder = secondLouder ? before[2] : before[1];
+            const Slot& quieter = secondLouder ? before[1] : before[2];
+            if (firstHeard && secondHeard && quieter.head.gain > outgoing.head.gain)
+                outgoing = quicken (quieter);
+            place (2, quicken (louder));
+        }
+        else
+        {
+            heads[2].active = false;
+        }
+        place (1, outgoing);
+    }
+    // Otherwise nothing of the current head is heard yet (a second restart on the same frame):
+    // the heads fading from before go on as they are.
+
+    ReadHead& current = heads[0];
+    current = ReadHead{};
+    current.targetGain = 1.0f;
+    current.gainStep = step;
+    current.active = true;
+    return current;
+}
+
+template <class P> Quad ScratchPlayer::renderSecondFadeOf (P& p, double increment) noexcept
+{
+    ReadHead& head = p.heads[2];
+    if (!p.readable || !stepGain (head))
+        return Quad::zero();
+    const Quad read = Quad::zero() + head.gain * readStereoOf (p, head.position);
+    head.position = clampOf (head, head.position + increment);
+    return read;
+}
+
+template Quad ScratchPlayer::renderSecondFadeOf<ScratchPlayer> (ScratchPlayer&, double) noexcept;
+template Quad ScratchPlayer::renderSecondFadeOf<ScratchPlayer::Block> (ScratchPlayer::Block&, double) noexcept;
 
 void ScratchPlayer::resetHeads() noexcept
 {
-    heads[0] = ReadHead{};
-    heads[1] = ReadHead{};
+    for (int h = 0; h < numHeads; ++h)
+    {
+        heads[h] = ReadHead{};
+        headLimits[h] = Limit{};
+    }
 }
 
 } // namespace zoral

@@ -13,11 +13,14 @@ namespace zoral
 
 /** Reads one sample at a fractional position and a signed rate, one output frame at a time.
 
-    Two read heads make every jump a short crossfade instead of a click: restartAt() turns the
-    current head into the fading one and starts a new current head at the target position.
-    Positions are clamped to the sample (or to the region while one is set) and never wrap: a head
-    that runs into an end keeps reading that frame until it is moved or faded out. Reading is
-    four-point Catmull-Rom in single precision; positions and rates are double.
+    Read heads make every jump a short crossfade instead of a click: restartAt() turns the current
+    head into a fading one and starts a new current head at the target position. Up to two heads
+    fade at once, so a restart that lands while the last one's fade still sounds (a chord, a note
+    on a retrigger, a grain after a restart) fades out everything that is heard.
+    Positions are clamped to the sample (or to the region while one is set, and to the limit that
+    was in force when the head started) and never wrap: a head that runs into an end keeps reading
+    that frame until it is moved or faded out. Reading is four-point Catmull-Rom in single
+    precision; positions and rates are double.
 
     The player knows nothing of notes, tempo or feel: its owning voice says where to jump, how fast
     to move and how long a crossfade lasts. Block contract: none of its own; the owner calls
@@ -35,7 +38,22 @@ public:
         float targetGain = 0.0f; ///< 1 for a playing head, 0 for a head fading out
         float gainStep = 0.01f;  ///< gain change per frame: 1 / crossfade length in samples
         bool active = false;     ///< the head is rendered
+        double lo = 0.0;         ///< lowest position the head reaches: the span within its limit
+        double hi = 0.0;         ///< highest position the head reaches
     };
+
+    /** Frames a head may reach besides the span: the player's limit when the head started. Kept
+        beside the heads rather than in them, so that the heads stay small to copy. */
+    struct Limit
+    {
+        double lo = -noLimit;
+        double hi = noLimit;
+    };
+
+    /** Heads of a player: the current one and up to two fading out. */
+    static constexpr int numHeads = 3;
+    /** A limit that never bites. */
+    static constexpr double noLimit = 1.0e300;
 
     class Block;
     class ReadQueue;
@@ -48,15 +66,30 @@ public:
         Recomputes the rate ratio, clears the region and resets both heads. */
     void setSample (const SampleData* newSample) noexcept;
 
+    /** Goes on reading 'newSample' where the heads are, every position (and the region and
+        limits) scaled by 'positionScale': for a copy of the same audio at another length. Heads,
+        gains and rates carry on. An unreadable sample resets the heads as setSample() does. */
+    void continueWithSample (const SampleData* newSample, double positionScale) noexcept;
+
     /** Limits the heads to frames startFrame..endFrame; the region is only active when
         endFrame > startFrame + 1, otherwise the whole sample is the span. */
     void setRegion (double startFrame, double endFrame) noexcept;
     void clearRegion() noexcept;
 
-    /** The crossfade jump used for every restart: the current head starts fading out from
-        wherever its gain is, and a new current head starts at 'newPosition' (clamped to the span)
-        rising from 0 over 'fadeLength' output samples (at least 1). Only call with a readable
-        sample. */
+    /** Keeps heads started from now on inside frames lo..hi as well (a chop voice's slice), on
+        top of the region. Heads already running keep the limit they started with, so a fade out
+        of the previous slice goes on reading that slice. */
+    void setLimit (double lo, double hi) noexcept
+    {
+        limitLo = lo;
+        limitHi = hi;
+    }
+    void clearLimit() noexcept { setLimit (-noLimit, noLimit); }
+    /** The crossfade jump used for every restart: a new current head starts at 'newPosition'
+        (clamped to the span and the limit) rising from 0 over 'fadeLength' output samples (at
+        least 1), and what was heard fades out from wherever its gains are: the current head over
+        'fadeLength', a head still fading from an earlier restart over at most that. Of three
+        heads still heard the quietest is let go. Only call with a readable sample. */
     void restartAt (double newPosition, double fadeLength) noexcept { restartAtOf (*this, newPosition, fadeLength); }
 
     /** Advances the smoothed rate one step and writes one frame: sets the first numChannels (1 or
@@ -79,7 +112,11 @@ public:
     /** Silences both heads at once, without a fade (targets and positions stay). */
     void stop() noexcept { stopOf (*this); }
 
+    /** Any head is active. (A fading head only exists beside an active current head, which
+        only stop() ends, so heads 0 and 1 tell.) */
     bool isPlaying() const noexcept { return heads[0].active || heads[1].active; }
+    /** Two heads are fading out at once (after a restart during a crossfade). */
+    bool hasSecondFade() const noexcept { return heads[2].active; }
 
     /** A non-null sample with at least one channel and two frames. */
     bool isReadable() const noexcept { return readable; }
@@ -106,8 +143,8 @@ public:
     double getRegionStart() const noexcept { return regionStart; }
     double getRegionEnd() const noexcept { return regionEnd; }
     bool isRegionActive() const noexcept { return regionActive; }
-    /** Head 0 is the current head, head 1 the one fading out. */
-    const ReadHead& getHead (int index) const noexcept { return heads[index & 1]; }
+    /** Head 0 is the current head, heads 1 and 2 the ones fading out. */
+    const ReadHead& getHead (int index) const noexcept { return heads[index < 0 || index >= numHeads ? 0 : index]; }
     /** Position of the current head. */
     double getPosition() const noexcept { return heads[0].position; }
 
@@ -123,9 +160,20 @@ private:
         p.currentRate = nextRateOf (p);
         return p.currentRate * p.rateRatio;
     }
-    template <class P> static double clampOf (const P& p, double position) noexcept
+    static double clampOf (const ReadHead& head, double position) noexcept
     {
-        return position < p.spanLo ? p.spanLo : (position < p.spanHi ? position : p.spanHi);
+        return position < head.lo ? head.lo : (position < head.hi ? position : head.hi);
+    }
+    /** Sets the head's reach to the span 'lo'..'hi' within its limit. */
+    static void boundHead (ReadHead& head, const Limit& limit, double lo, double hi) noexcept
+    {
+        head.lo = std::max (lo, limit.lo);
+        head.hi = std::min (hi, limit.hi);
+        // A limit outside the span leaves the head on the span's nearest end.
+        if (head.lo > hi)
+            head.lo = head.hi = hi;
+        else if (head.hi < lo)
+            head.lo = head.hi = lo;
     }
     /** Whether the four points around 'position' are all inside the sample, none clamped. */
     template <class P> static bool hasFullNeighbourhoodOf (const P& p, double position) noexcept
@@ -133,6 +181,13 @@ private:
         return position >= 1.0 && position < p.interiorEnd;
     }
     template <class P> static void restartAtOf (P& p, double newPosition, double fadeLength) noexcept;
+    /** The heads' part of restartAt(): what is heard turns into the fading heads, and head 0
+        becomes a new current head rising over 'fadeLength', still to be placed. Returns head 0.
+        Out of line: restarts are rare and the per-frame path stays small enough to inline. */
+    static ReadHead& restartHeads (ReadHead* heads, Limit* limits, double fadeLength) noexcept;
+    /** Head 2's share of renderStereo(): its gain step, its read (when it still sounds) and its
+        move. Out of line for the same reason; defined for the player and its Block. */
+    template <class P> static Quad renderSecondFadeOf (P& p, double increment) noexcept;
     template <class P> static void stopOf (P& p) noexcept;
     template <class P> static Quad renderStereoOf (P& p) noexcept;
     template <class P> static void skipHeadsOf (P& p) noexcept;
@@ -155,6 +210,8 @@ private:
         whether the head is still active. */
     static bool stepGain (ReadHead& head) noexcept;
 
+    /** Takes 'newSample' and what the per-frame path derives from it. */
+    void takeSample (const SampleData* newSample) noexcept;
     void updateRateRatio() noexcept;
     void updateSpan() noexcept;
     void resetHeads() noexcept;
@@ -171,7 +228,12 @@ private:
     double regionEnd = 0.0;    ///< last frame a head may reach while regionActive
     bool regionActive = false;
     float smoothCoeff = 0.98f; ///< one-pole smoothing coefficient; 0 = no smoothing
-    ReadHead heads[2];
+    ReadHead heads[numHeads];
+    /** The limit each head started with. Mutable: a Block of this player restarts heads and
+        moves their limits here directly (it copies the heads, which it writes back, but not these). */
+    mutable Limit headLimits[numHeads];
+    double limitLo = -noLimit; ///< limit of heads started from now on
+    double limitHi = noLimit;
 
     // Derived from the sample and the region so that the per-frame path does no pointer chasing.
     const float* channelData[2] = {nullptr, nullptr}; ///< output channel 0 and 1 sources
@@ -213,7 +275,8 @@ public:
         , targetRate (player.targetRate)
         , currentRate (player.currentRate)
         , smoothCoeff (player.smoothCoeff)
-        , heads{player.heads[0], player.heads[1]}
+        , heads{player.heads[0], player.heads[1], player.heads[2]}
+        , headLimits (player.headLimits)
         , channelData{player.channelData[0], player.channelData[1]}
         , lastFrame (player.lastFrame)
         , lastPosition (player.lastPosition)
@@ -221,6 +284,8 @@ public:
         , readable (player.readable)
         , spanLo (player.spanLo)
         , spanHi (player.spanHi)
+        , limitLo (player.limitLo)
+        , limitHi (player.limitHi)
     {
     }
 
@@ -230,6 +295,7 @@ public:
         player.currentRate = currentRate;
         player.heads[0] = heads[0];
         player.heads[1] = heads[1];
+        player.heads[2] = heads[2];
     }
 
     Quad renderStereo() noexcept { return renderStereoOf (*this); }
@@ -255,18 +321,19 @@ public:
     bool isAtRest() const noexcept
     {
         return readable && heads[0].active && heads[0].gain == heads[0].targetGain && heads[0].targetGain > 0.0f &&
-               !heads[1].active;
+               !heads[1].active && !heads[2].active;
     }
     /** skipHeadsBy() frame after frame for a Block that isAtRest(), up to 'frames' frames and
         including the first frame after which stopAfter (position of the current head) holds.
         Returns the frames moved. */
     template <class Stop> int moveAtRestBy (double increment, int frames, Stop&& stopAfter) noexcept
     {
-        double position = heads[0].position;
+        const ReadHead reach = heads[0];
+        double position = reach.position;
         int moved = 0;
         while (moved < frames)
         {
-            position = clampOf (*this, position + increment);
+            position = clampOf (reach, position + increment);
             ++moved;
             if (stopAfter (position))
                 break;
@@ -276,7 +343,8 @@ public:
     }
 
     /** renderStereo() without the reads, which it queues instead: frame after frame, then one
-        readQueued() for all of them. At most ReadQueue::maxFrames frames per queue. */
+        readQueued() for all of them. At most ReadQueue::maxFrames frames per queue, and only
+        while no second fade runs (hasSecondFade()). */
     void stepFrame (ReadQueue& queue) noexcept { stepFrameBy (queue, advanceRate()); }
     /** stepFrame() once the rate has settled at 'increment' (settledIncrement()). */
     inline void stepFrameBy (ReadQueue& queue, double increment) noexcept;
@@ -287,6 +355,7 @@ public:
     inline void readQueued (const ReadQueue& queue, Quad* out) const noexcept;
 
     bool isPlaying() const noexcept { return heads[0].active || heads[1].active; }
+    bool hasSecondFade() const noexcept { return heads[2].active; }
     bool isReadable() const noexcept { return readable; }
     const SampleData* getSample() const noexcept { return sample; }
     double getPosition() const noexcept { return heads[0].position; }
@@ -303,7 +372,8 @@ private:
     double targetRate;
     double currentRate;
     float smoothCoeff;
-    ReadHead heads[2];
+    ReadHead heads[numHeads];
+    Limit* headLimits; ///< the player's own: restarts move the limits there at once
     const float* channelData[2];
     int lastFrame;
     double lastPosition;
@@ -311,6 +381,8 @@ private:
     bool readable;
     double spanLo;
     double spanHi;
+    double limitLo;
+    double limitHi;
 };
 
 // The per-frame path is inline: a voice renders up to six heads per frame.
@@ -340,15 +412,10 @@ inline bool ScratchPlayer::stepGain (ReadHead& head) noexcept
 
 template <class P> inline void ScratchPlayer::restartAtOf (P& p, double newPosition, double fadeLength) noexcept
 {
-    const auto step = static_cast<float> (1.0 / std::max (1.0, fadeLength));
-
-    p.heads[1] = p.heads[0];
-    p.heads[1].targetGain = 0.0f;
-    p.heads[1].gainStep = step;
-    if (!p.heads[0].active)
-        p.heads[1].gain = 0.0f;
-
-    p.heads[0] = ReadHead{clampOf (p, newPosition), 0.0f, 1.0f, step, true};
+    ReadHead& current = restartHeads (p.heads, p.headLimits, fadeLength);
+    p.headLimits[0] = {p.limitLo, p.limitHi};
+    boundHead (current, p.headLimits[0], p.spanLo, p.spanHi);
+    current.position = clampOf (current, newPosition);
 }
 
 template <class P> inline void ScratchPlayer::stopOf (P& p) noexcept
@@ -377,6 +444,7 @@ inline void ScratchPlayer::renderHeads (float* frame, int numChannels) noexcept
     {
         renderHead (heads[0], increment, frame, numChannels);
         renderHead (heads[1], increment, frame, numChannels);
+        renderHead (heads[2], increment, frame, numChannels);
     }
 }
 
@@ -410,9 +478,13 @@ template <class P> inline Quad ScratchPlayer::renderStereoOf (P& p) noexcept
     }
 
     if (firstSounds)
-        first.position = clampOf (p, first.position + increment);
+        first.position = clampOf (first, first.position + increment);
     if (secondSounds)
-        second.position = clampOf (p, second.position + increment);
+        second.position = clampOf (second, second.position + increment);
+
+    // A second fade runs only for a crossfade's length after a restart landed on another.
+    if (p.heads[2].active)
+        sum = sum + renderSecondFadeOf (p, increment);
     return sum;
 }
 
@@ -427,7 +499,7 @@ template <class P> inline void ScratchPlayer::moveHeadsOf (P& p, double incremen
         return;
     for (auto& head : p.heads)
         if (stepGain (head))
-            head.position = clampOf (p, head.position + increment);
+            head.position = clampOf (head, head.position + increment);
 }
 
 inline void ScratchPlayer::renderHead (ReadHead& head, double increment, float* frame, int numChannels) noexcept
@@ -459,7 +531,7 @@ inline void ScratchPlayer::renderHead (ReadHead& head, double increment, float* 
         }
     }
 
-    head.position = clampOf (*this, head.position + increment);
+    head.position = clampOf (head, head.position + increment);
 }
 
 template <class P> inline Quad ScratchPlayer::readStereoOf (const P& p, double position) noexcept
@@ -513,13 +585,13 @@ inline void ScratchPlayer::Block::stepFrameBy (ReadQueue& queue, double incremen
 {
     int reads = 0;
     if (readable)
-        for (auto& head : heads)
-            if (stepGain (head))
+        for (int h = 0; h < 2; ++h)
+            if (ReadHead& head = heads[h]; stepGain (head))
             {
                 queue.position[queue.count + reads] = head.position;
                 queue.gain[queue.count + reads] = head.gain;
                 ++reads;
-                head.position = clampOf (*this, head.position + increment);
+                head.position = clampOf (head, head.position + increment);
             }
     queue.reads[queue.frames++] = static_cast<unsigned char> (reads);
     queue.count += reads;
@@ -533,7 +605,7 @@ inline void ScratchPlayer::Block::stepFramesBy (ReadQueue& queue, double increme
     ReadHead& rising = heads[0];
     ReadHead& fading = heads[1];
     const bool crossfade = readable && rising.active && rising.targetGain > 0.0f && rising.targetGain >= rising.gain &&
-                           (!fading.active || (fading.targetGain == 0.0f && fading.gain > 0.0f));
+                           (!fading.active || (fading.targetGain == 0.0f && fading.gain > 0.0f)) && !heads[2].active;
     if (!crossfade)
     {
         for (int i = 0; i < frames; ++i)
@@ -541,6 +613,9 @@ inline void ScratchPlayer::Block::stepFramesBy (ReadQueue& queue, double increme
         return;
     }
 
+    // The reaches in locals: the queue's stores could otherwise be taken to change them.
+    const ReadHead risingReach = rising;
+    const ReadHead fadingReach = fading;
     double risingPosition = rising.position;
     float risingGain = rising.gain;
     double fadingPosition = fading.position;
@@ -553,7 +628,7 @@ inline void ScratchPlayer::Block::stepFramesBy (ReadQueue& queue, double increme
         queue.position[count] = risingPosition;
         queue.gain[count] = risingGain;
         ++count;
-        risingPosition = clampOf (*this, risingPosition + increment);
+        risingPosition = clampOf (risingReach, risingPosition + increment);
         unsigned char reads = 1;
         if (fadingActive)
         {
@@ -567,7 +642,7 @@ inline void ScratchPlayer::Block::stepFramesBy (ReadQueue& queue, double increme
                 queue.position[count] = fadingPosition;
                 queue.gain[count] = fadingGain;
                 ++count;
-                fadingPosition = clampOf (*this, fadingPosition + increment);
+                fadingPosition = clampOf (fadingReach, fadingPosition + increment);
                 reads = 2;
             }
         }

@@ -74,7 +74,7 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
         player->setCurrentRate (1.0);
     }
     // The selection is kept as fractions: it becomes the new sample's region in all three players.
-    setSelection (selectionStart, selectionEnd);
+    applySelection();
 
     grainRestart = true;
     env = gate = 0.0f;
@@ -82,6 +82,19 @@ void ZoralVoice::setSample (const SampleData* sample) noexcept
     holdMix = holdTarget = 0.0f;
     retrigCounter = 0.0;
     dcIn[0] = dcIn[1] = dcOut[0] = dcOut[1] = 0.0f;
+}
+
+void ZoralVoice::continueWithSample (const SampleData* sample, double positionScale) noexcept
+{
+    if (sample == nullptr || !isValid (*sample))
+    {
+        setSample (sample);
+        return;
+    }
+    for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
+        player->continueWithSample (sample, positionScale);
+    // The regions and the slice edges again in the new sample's frames.
+    applySelection();
 }
 
 void ZoralVoice::setFeel (const FeelSettings& feel) noexcept
@@ -171,10 +184,20 @@ void ZoralVoice::disableRetrig() noexcept
 
 void ZoralVoice::setSelection (double start, double end) noexcept
 {
+    // Given every block, and mostly unchanged: the players already hold it.
+    if (start == selectionStart && end == selectionEnd)
+        return;
     selectionStart = start;
     selectionEnd = end;
+    applySelection();
+}
+
+void ZoralVoice::applySelection() noexcept
+{
     if (!recordPlayer.isReadable())
         return;
+    const double start = selectionStart;
+    const double end = selectionEnd;
 
     const double last = recordPlayer.getSample()->numFrames - 1;
     for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
@@ -184,6 +207,19 @@ void ZoralVoice::setSelection (double start, double end) noexcept
         else
             player->clearRegion();
     }
+    if (stopAtSliceEnd)
+        takeSliceEdges();
+}
+
+void ZoralVoice::takeSliceEdges() noexcept
+{
+    // The slice's frames as far as the selection lets the record reach them: the release has to
+    // end where the audio does, or a head parked on the selection's end would hold the gate open.
+    const auto& head = recordPlayer.getHead (0);
+    if (!head.active)
+        return;
+    sliceStart = head.lo;
+    sliceEnd = head.hi;
 }
 
 void ZoralVoice::noteOn() noexcept
@@ -219,14 +255,22 @@ void ZoralVoice::playSlice (int firstFrame, int lastFrame) noexcept
     const int last = recordPlayer.getSample()->numFrames - 1;
     const int start = firstFrame < 0 ? 0 : std::min (last, firstFrame);
     const int minEnd = std::min (start + 1, last);
-    sliceStart = start;
-    sliceEnd = lastFrame < minEnd ? minEnd : std::min (last, lastFrame);
+    const int end = lastFrame < minEnd ? minEnd : std::min (last, lastFrame);
+    // Every head of this slice, the grains' and the hold loop's too, reads only its frames; a
+    // fade out of the previous slice keeps reading that one.
+    for (auto* player : {&recordPlayer, &holdPlayer, &grainPlayer})
+        player->setLimit (start, end);
 
     stopAtSliceEnd = true;
     heldNotes = 1;
     gate = 1.0f;
 
-    recordPlayer.restartAt (recordPlayer.getTargetRate() < 0.0 ? sliceEnd : sliceStart, recordPlayer.getFadeSamples());
+    // A voice nobody hears is not rendered (the chop engine skips idle voices), so its smoothed
+    // rate stopped where it fell silent: the slice starts at the speed the knob asks for now.
+    if (!recordPlayer.isPlaying())
+        recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
+    recordPlayer.restartAt (recordPlayer.getTargetRate() < 0.0 ? end : start, recordPlayer.getFadeSamples());
+    takeSliceEdges();
     recenterHold();
     grainRestart = true;
 }

@@ -36,6 +36,12 @@ public:
         Silences the voice at once and forgets held notes. */
     void setSample (const SampleData* sample) noexcept;
 
+    /** [audio] Goes on playing 'sample', a copy of the audio played so far at another length
+        (a BPM SYNC stretch, or the source again): the record, the hold loop and the grains carry
+        on at their positions scaled by 'positionScale', notes, gate and envelope are kept.
+        Without a readable sample it acts as setSample(). */
+    void continueWithSample (const SampleData* sample, double positionScale) noexcept;
+
     /** [audio] Takes a sanitised copy of the feel settings and re-derives the values that depend
         on them (smoothing, crossfade, hold window, grain hop, speed and retrigger curves). */
     void setFeel (const FeelSettings& feel) noexcept;
@@ -94,8 +100,9 @@ public:
     }
 
     /** [audio] Chop voices: plays the slice of frames firstFrame..lastFrame (clamped to the
-        sample) once, from its start, or from its end at a negative speed, and releases early
-        enough that the fade ends at the slice's edge. Does nothing without a readable sample. */
+        sample and the selection) once, from its start, or from its end at a negative speed, and
+        releases early enough that the fade ends at the slice's edge. Nothing it plays, grains and
+        hold loop included, reads outside the slice. Does nothing without a readable sample. */
     void playSlice (int firstFrame, int lastFrame) noexcept;
 
     /** [audio] Writes one output frame of numChannels (1 or 2) values into 'out'. */
@@ -171,6 +178,11 @@ private:
 
     template <Delivery delivery>
     void renderSpan (float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
+    /** The selection's frames as the region of all three players (and the slice edges). */
+    void applySelection() noexcept;
+    /** The slice edges the release watches: the reach of the record's current head, which is the
+        slice inside the selection. */
+    void takeSliceEdges() noexcept;
     /** Where restarts jump: the retrigger point inside the selection. Only with a readable record. */
     double restartPoint() const noexcept;
     /** Sample rate / output rate of the record's sample; 1 without a sample. The record keeps it
@@ -231,8 +243,8 @@ private:
     double selectionStart = 0.0;   ///< 0..1 of the last frame index
     double selectionEnd = 1.0;     ///< 0..1 of the last frame index
     bool stopAtSliceEnd = false;   ///< chop voices: release early so the fade ends at the slice edge
-    double sliceStart = 0.0;       ///< chop voices: first frame of the slice
-    double sliceEnd = 0.0;         ///< chop voices: last frame of the slice
+    double sliceStart = 0.0;       ///< chop voices: first frame of the slice the record reaches
+    double sliceEnd = 0.0;         ///< chop voices: last frame of the slice the record reaches
 };
 
 } // namespace zoral

@@ -12,6 +12,7 @@ namespace zoral
 {
 using detail::dcBlock;
 using detail::rampTowards;
+using detail::reachesSliceEdge;
 using detail::releaseTravel;
 using detail::staysInDivision;
 
@@ -242,6 +243,9 @@ template <class Sink> int ZoralVoice::Renderer::renderSteadyRun (Sink sink, int 
 {
     if (gate <= 0.0f && env <= 0.0f)
         return renderSilentRun (sink, maxFrames, stopWhenIdle);
+    // The stages read two heads per player; a second fade is short and goes frame by frame.
+    if (recordPlayer.hasSecondFade() || holdPlayer.hasSecondFade() || grainPlayer.hasSecondFade())
+        return 0;
 
     // The paths a frame takes must stay the same throughout the run: the record playing (its
     // current head never dies), the pitch-lock mix at rest, and the hold loop and the grain gain
@@ -336,10 +340,11 @@ int ZoralVoice::Renderer::recordStage (int frames, bool watchThreshold, bool bel
     const double threshold = voiceFeel.holdThreshold;
     const bool watchSliceEnd = stopAtSliceEnd && gate > 0.0f;
     const double sampleToHost = sampleToHostRatio();
+    const double target = heads.getTargetRate();
     const auto closesAtSliceEdge = [&] (double rate, double position) noexcept
     {
-        const double travel = releaseTravel (rate, sampleToHost, releaseStep);
-        return (rate >= 0.0 && position >= sliceEnd - travel) || (rate < 0.0 && position <= sliceStart + travel);
+        return reachesSliceEdge (rate, target, position, sliceStart, sliceEnd,
+                                 releaseTravel (rate, sampleToHost, releaseStep));
     };
 
     int done = 0;
@@ -354,7 +359,7 @@ int ZoralVoice::Renderer::recordStage (int frames, bool watchThreshold, bool bel
         const double travel = releaseTravel (rate, sampleToHost, releaseStep);
         const bool forward = rate >= 0.0;
         const double edge = forward ? sliceEnd - travel : sliceStart + travel;
-        const bool watchEdge = watchSliceEnd && (forward || rate < 0.0);
+        const bool watchEdge = watchSliceEnd && (forward ? target >= 0.0 : target < 0.0);
         const auto reachesEdge = [&] (double position) noexcept
         { return watchEdge && (forward ? position >= edge : position <= edge); };
         if (locked && heads.isAtRest())

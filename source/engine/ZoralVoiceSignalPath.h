@@ -62,6 +62,18 @@ inline double releaseTravel (double rate, double sampleToHost, float releaseStep
 {
     return std::abs (rate) * sampleToHost / std::max (static_cast<double> (releaseStep), 1e-9);
 }
+/** Whether a chop voice's record at 'position', moving at 'rate' with the speed knob asking for
+    'target', is within 'travel' of the slice edge it heads for. While the rate still turns
+    towards the knob's direction neither edge counts: the head waits on the edge it started from
+    (it cannot leave the slice) until it moves the way the slice plays. */
+inline bool reachesSliceEdge (double rate, double target, double position, double sliceStart, double sliceEnd,
+                              double travel) noexcept
+{
+    if (rate >= 0.0)
+        return target >= 0.0 && position >= sliceEnd - travel;
+    return target < 0.0 && position <= sliceStart + travel;
+}
+
 /** Whether the synced retrigger clock at 'beat' still reads division 'index', the one it last
     fired for or was anchored to: floor (beat / division + 1e-9) == index, without the floor. */
 inline bool staysInDivision (double beat, double division, std::int64_t index) noexcept
@@ -206,8 +218,8 @@ template <class V> inline Quad ZoralVoice::renderFrameOf (V& v, int numChannels)
         // Close the gate one full release's travel before the edge so the fade ends on it.
         const double rate = v.recordPlayer.getCurrentRate();
         const double travel = detail::releaseTravel (rate, v.sampleToHostRatio(), v.releaseStep);
-        const double position = v.recordPlayer.getPosition();
-        if ((rate >= 0.0 && position >= v.sliceEnd - travel) || (rate < 0.0 && position <= v.sliceStart + travel))
+        if (detail::reachesSliceEdge (rate, v.recordPlayer.getTargetRate(), v.recordPlayer.getPosition(), v.sliceStart,
+                                      v.sliceEnd, travel))
             v.gate = 0.0f;
     }
 

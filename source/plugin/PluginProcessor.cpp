@@ -35,6 +35,7 @@ ZoralAudioProcessor::ZoralAudioProcessor()
     // A host that renders before prepareToPlay still gets a usable voice. The chop voices wait for
     // prepareToPlay.
     mainVoice.prepare (currentSampleRate.load());
+    sampleSwapSmoother.prepare (currentSampleRate.load(), config::sampleSwapRampMs);
 
     // The weak-reference master is created lazily and not thread-safely: create it here, so that a
     // state restored on a host thread can take weak references to post its work.

@@ -6,6 +6,7 @@
 #include "engine/FeelSettings.h"
 #include "engine/SampleData.h"
 #include "engine/Slicing.h"
+#include "engine/SpliceSmoother.h"
 #include "engine/ZoralVoice.h"
 #include "engine/concurrency/AtomicFeel.h"
 #include "engine/concurrency/FreeSliceMailbox.h"
@@ -126,10 +127,16 @@ public:
     void refreshStateMirror();
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
-        is full) and adds its length to takeSeconds. A busy lock, an empty block or a buffer with
-        fewer channels than the take records nothing. Never waits or allocates.
+        is full) and adds its length to takeSeconds; a dropped block is counted in
+        takeDroppedBlocks. An empty block or a buffer with fewer channels than the take records
+        nothing. In real time it never waits or allocates; rendering offline (isNonRealtime) it
+        takes the lock and waits for room in the FIFO, so the take loses nothing.
         (ProcessorTakes.cpp) */
     void feedTake (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** [audio] feedTake's write under the take-writer lock: the block into the active writer,
+        counted in takeSeconds when it went in, in takeDroppedBlocks when it did not. With
+        'waitForRoom' (offline rendering) a full FIFO is waited for. (ProcessorTakes.cpp) */
+    void writeTakeBlock (const juce::AudioBuffer<float>& buffer, bool waitForRoom) noexcept;
 
     /** [message] The PLAY button: asks a host that accepts transport control to start or stop,
         and starts, stops, pauses or resumes the SCRATCH voice, decided on the play gate and host
@@ -210,8 +217,13 @@ public:
     juce::AudioFormatWriter::ThreadedWriter* activeWriter = nullptr;
     /** A take is being recorded; message writes, audio and message read. */
     std::atomic<bool> recording{false};
-    /** Length of the current take in seconds; audio adds, message resets and reads. */
+    /** Length of the current take in seconds, exactly what reached its writer; audio adds,
+        message resets and reads. */
     std::atomic<double> takeSeconds{0.0};
+    /** Blocks of the current take lost in real time (the writer's FIFO full, or the lock busy
+        while the writer was being swapped); audio adds, message resets and reads. Rendering
+        offline loses none: it waits for the writer. */
+    std::atomic<int> takeDroppedBlocks{0};
     /** [message] File of the current or last take. */
     juce::File takeFile;
     /** [message] A finished take is being loaded (the REC button shows "..."). */
@@ -222,6 +234,12 @@ public:
     //==============================================================================================
     // Audio-thread engine state
 
+    /** [audio, prepareToPlay] Note-ons counted per key (any channel) that hold the SCRATCH
+        voice, beside the play gate. A key the voice has forgotten (a new sample, CHOP entered,
+        all notes off) counts 0 again, so its release cannot take the play gate's note. */
+    juce::uint8 heldKeys[128] = {};
+    /** [audio, prepareToPlay] Takes the step out where a new sample replaces a sounding one. */
+    SpliceSmoother sampleSwapSmoother;
     /** [audio, prepareToPlay] playMode of the previous block was CHOP. */
     bool lastPlayModeChop = false;
     /** Slice to audition in CHOP mode, -1 for none; message writes, audio reads. */
@@ -249,6 +267,28 @@ public:
     std::atomic<bool> stretchJobRunning{false};
     /** [message] Generation counter of stretch requests. */
     int stretchGeneration = 0;
+    /** [message] The selection a restored state holds for the sample it reloads: the reload
+        keeps it instead of selecting the whole sample. Pending until the next unstretched
+        delivery, which takes it only when it is that file. */
+    struct RestoredSelection
+    {
+        bool pending = false;
+        juce::String path;
+        float start = 0.0f;
+        float end = 1.0f;
+    };
+    RestoredSelection restoredSelection;
+    /** [message] The tempo a finished take was played at, exactly: the sampleBpm parameter it
+        sets holds it only to its 0.1 BPM step, which BPM SYNC would take for a tempo change and
+        stretch the take for. Used while 'source' is the source and the parameter still holds
+        'parameter'. */
+    struct TakeTempo
+    {
+        const SampleData* source = nullptr;
+        float parameter = 0.0f;
+        double bpm = 0.0;
+    };
+    TakeTempo takeTempo;
     /** [message] Path of a sample whose load failed. */
     juce::String missingSamplePath;
     /** [message] Last load error text. */
@@ -325,6 +365,8 @@ private:
                          const AudioBlock& block) noexcept;
     void renderFrames (float* const* out, int channels, int from, int to) noexcept;
     void applyMidiEvent (const juce::uint8* data, int numBytes, bool isChop) noexcept;
+    /** [audio] The SCRATCH voice forgot its notes: no key holds it any more. */
+    void forgetHeldKeys() noexcept;
     void clearExtraChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
     void publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;

@@ -7,7 +7,9 @@
 #include "engine/ParameterCurves.h"
 #include "engine/SyncDivisions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zoral
 {
@@ -56,6 +58,8 @@ void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
     lastPlayGate = false;
     internalBeat = 0.0;
     lastGain = gainOfVolume (raw (volumeParam));
+    forgetHeldKeys();
+    sampleSwapSmoother.prepare (sampleRate, config::sampleSwapRampMs);
 }
 
 void ZoralAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -71,6 +75,7 @@ void ZoralAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     applyAudition (block.isChop);
     applyGateEdge (block.transport.gate);
     renderWithMidi (buffer, midi, block);
+    sampleSwapSmoother.process (buffer.getArrayOfWritePointers(), block.channels, block.numSamples);
     clearExtraChannels (buffer);
     applyGain (buffer, block);
     feedTake (buffer);
@@ -107,7 +112,10 @@ ZoralAudioProcessor::AudioBlock ZoralAudioProcessor::beginBlock (const juce::Aud
     if (block.isChop != lastPlayModeChop)
     {
         if (block.isChop)
+        {
             mainVoice.releaseAll();
+            forgetHeldKeys();
+        }
         else
             chopEngine.allNotesOff();
         lastPlayModeChop = block.isChop;
@@ -251,24 +259,41 @@ void ZoralAudioProcessor::applyMidiEvent (const juce::uint8* data, int numBytes,
     if (noteOn)
     {
         if (isChop)
+        {
             chopEngine.noteOn (key);
-        else
-            mainVoice.noteOn();
+            return;
+        }
+        if (heldKeys[key] < 255)
+            ++heldKeys[key];
+        mainVoice.noteOn();
     }
     else if (noteOff)
     {
         if (isChop)
+        {
             chopEngine.noteOff (key);
-        else
-            mainVoice.releaseNote();
+            return;
+        }
+        if (heldKeys[key] == 0)
+            return;
+        --heldKeys[key];
+        mainVoice.releaseNote();
     }
     else if (allOff)
     {
         if (isChop)
+        {
             chopEngine.allNotesOff();
-        else
-            mainVoice.releaseAll();
+            return;
+        }
+        mainVoice.releaseAll();
+        forgetHeldKeys();
     }
+}
+
+void ZoralAudioProcessor::forgetHeldKeys() noexcept
+{
+    std::fill (std::begin (heldKeys), std::end (heldKeys), juce::uint8{0});
 }
 
 //==================================================================================================
@@ -301,8 +326,8 @@ void ZoralAudioProcessor::publishSnapshot (const juce::AudioBuffer<float>& buffe
     playheadPosition.store (static_cast<float> (mainVoice.getPlayhead()));
     engineRate.store (static_cast<float> (mainVoice.getCurrentRate()));
     retrigHz.store (static_cast<float> (mainVoice.getRetrigHz()));
-    retrigPeriodSeconds.store (retrigOn ? static_cast<float> (mainVoice.getRetrigFadePeriod() / currentSampleRate.load())
-                                        : 0.0f);
+    retrigPeriodSeconds.store (
+        retrigOn ? static_cast<float> (mainVoice.getRetrigFadePeriod() / currentSampleRate.load()) : 0.0f);
     tempoInUse.store (static_cast<float> (t.tempo));
     hostTempoValid.store (t.host.tempoValid);
     hostPlaying.store (t.host.playing);

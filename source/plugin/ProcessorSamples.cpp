@@ -18,6 +18,19 @@ void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id,
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** Whether 'next' is the audio of 'previous' again, at its own length: the same file (a BPM
+    SYNC copy of it, or the source given back), not another one. A file loaded anew is unstretched
+    like the source it replaces, so only a change of stretch ratio, or the very same delivery,
+    tells a copy from a reload. */
+bool isSameAudio (const SampleData& next, const SampleData& previous) noexcept
+{
+    if (&next == &previous)
+        return true;
+    return next.stretchRatio != previous.stretchRatio && next.path == previous.path &&
+           next.numChannels == previous.numChannels && next.sampleRate == previous.sampleRate && isValid (next) &&
+           isValid (previous);
+}
+
 /** The message-thread end of a load: delivers the sample, or reports the failure and changes
     nothing else. Does nothing when the processor is gone. */
 void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, const SampleLoadResult& result,
@@ -35,6 +48,7 @@ void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, co
     p->missingSamplePath = path;
     p->statusMessage = result.error;
     p->takeLoadPending = false;
+    p->restoredSelection.pending = false;
     p->refreshStateMirror();
     p->sendChangeMessage();
 }
@@ -67,15 +81,27 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         // the previous sample mean nothing for it.
         takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
-            setParameterNow (apvts, "sampleBpm", std::clamp (tempoInUse.load(), 0.0f, 300.0f));
+        {
+            const float tempo = std::clamp (tempoInUse.load(), 0.0f, 300.0f);
+            setParameterNow (apvts, "sampleBpm", tempo);
+            takeTempo = {sample.get(), sampleBpmParam->load(), tempo};
+        }
+        // Restored cuts still waiting for a sample would otherwise land on the take.
+        pendingFreeSlicesText.clear();
         clearFreeSlices();
     }
 
     if (unstretched)
     {
-        setParameterNow (apvts, "selStart", 0.0f);
-        setParameterNow (apvts, "selEnd", 1.0f);
+        // A sample the user drops, or a take, is selected whole; the reload of a restored state
+        // keeps the selection saved with it.
+        const bool restored = restoredSelection.pending && restoredSelection.path.toStdString() == sample->path;
+        restoredSelection.pending = false;
+        setParameterNow (apvts, "selStart", restored ? restoredSelection.start : 0.0f);
+        setParameterNow (apvts, "selEnd", restored ? restoredSelection.end : 1.0f);
         sourceSample = sample;
+        if (takeTempo.source != sample.get())
+            takeTempo = {};
         lastStretchRatio = 1.0;
         ++stretchGeneration;
     }
@@ -99,14 +125,36 @@ void ZoralAudioProcessor::serviceRetired()
 
 void ZoralAudioProcessor::takeOverDeliveredSample() noexcept
 {
-    if (const SampleData* incoming = sampleHandOff.takeOver())
+    bool continues = false;
+    double positionScale = 1.0;
+    const SampleData* incoming = sampleHandOff.takeOver (
+        [&] (const SampleData& next, const SampleData* previous) noexcept
+        {
+            continues = previous != nullptr && isSameAudio (next, *previous);
+            if (continues && previous->numFrames > 1)
+                positionScale = static_cast<double> (next.numFrames - 1) / (previous->numFrames - 1);
+        });
+    if (incoming == nullptr)
+        return;
+
+    sampleSwapSmoother.splice();
+    if (continues)
     {
-        mainVoice.setSample (incoming);
-        chopEngine.setSample (incoming);
-        // The voice forgot every held note with the old sample, the play gate's among them: an
-        // open gate must count again, or PLAY would show playing over silence.
-        lastPlayGate = false;
+        // A BPM SYNC copy of what plays (or the source back): the notes play on, at the same
+        // place in the music.
+        mainVoice.continueWithSample (incoming, positionScale);
+        chopEngine.continueWithSample (incoming, positionScale);
+        return;
     }
+
+    mainVoice.setSample (incoming);
+    chopEngine.setSample (incoming);
+    // The voice forgot every held note with the old sample. Their keys no longer hold it; an open
+    // play gate counts again, so PLAY goes on playing the new sample (without restarting the beat
+    // clock, which runs on).
+    forgetHeldKeys();
+    if (lastPlayGate)
+        mainVoice.noteOn();
 }
 
 } // namespace zoral

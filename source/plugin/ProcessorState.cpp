@@ -113,9 +113,12 @@ void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         texts = stateMirror;
     }
     state.setProperty (samplePathId, texts.samplePath, nullptr);
-    // Without cuts in place a restored text is written back as it came.
+    // The cuts in place now, or restored ones still waiting for their sample; none when there are
+    // none, whatever an earlier restore left in the tree.
     if (texts.freeSlicesText.isNotEmpty())
         state.setProperty (freeSlicesId, texts.freeSlicesText, nullptr);
+    else
+        state.removeProperty (freeSlicesId, nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -157,8 +160,13 @@ void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, co
     pendingFreeSlicesText = cutsText;
     if (pendingFreeSlicesText.isNotEmpty() && activeSample != nullptr)
         applyPendingFreeSlices();
-    if (samplePath.isNotEmpty())
-        requestLoadFromPath (samplePath);
+    refreshStateMirror();
+    if (samplePath.isEmpty())
+        return;
+    // The reloaded sample keeps the selection saved with it, as a host that restores twice
+    // expects to read it back.
+    restoredSelection = {true, samplePath, selStartParam->load(), selEndParam->load()};
+    requestLoadFromPath (samplePath);
 }
 
 void ZoralAudioProcessor::requestLoadFromPath (const juce::String& path)
@@ -183,10 +191,17 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path)
     const bool usable = juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
     if (!usable)
     {
-        // The audio thread keeps what it plays until another sample arrives.
+        // The audio thread keeps what it plays until another sample arrives. Nothing of the
+        // earlier sample may stand in for the missing one: BPM SYNC would stretch it and deliver
+        // it, and the next save would name it.
         missingSamplePath = path;
         statusMessage = "File not found";
         activeSample.reset();
+        sourceSample.reset();
+        takeTempo = {};
+        lastStretchRatio = 1.0;
+        ++stretchGeneration;
+        restoredSelection.pending = false;
         refreshStateMirror();
         sendChangeMessage();
         return;
@@ -234,6 +249,9 @@ void ZoralAudioProcessor::refreshStateMirror()
     {
         texts.samplePath = missingSamplePath;
     }
+    // Restored cuts still waiting for a sample are saved as they came.
+    if (texts.freeSlicesText.isEmpty())
+        texts.freeSlicesText = pendingFreeSlicesText;
 
     const juce::ScopedLock lock (stateMirrorLock);
     stateMirror = texts;

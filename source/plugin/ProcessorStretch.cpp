@@ -23,8 +23,11 @@ void ZoralAudioProcessor::updateTempoSync()
         return;
 
     const double tempo = std::clamp (static_cast<double> (tempoInUse.load()), config::minTempo, config::maxTempo);
-    const double typedBpm = sampleBpmParam->load();
-    const double sampleTempo = typedBpm > 0.0 ? typedBpm : sourceSample->bpm;
+    const float typedBpm = sampleBpmParam->load();
+    // A fresh take is at the tempo it was played at, to the last digit the host reported.
+    const bool takeAtItsTempo =
+        takeTempo.source == sourceSample.get() && typedBpm > 0.0f && typedBpm == takeTempo.parameter;
+    const double sampleTempo = takeAtItsTempo ? takeTempo.bpm : typedBpm > 0.0f ? typedBpm : sourceSample->bpm;
     const bool syncOn = bpmSyncParam->load() >= 0.5f;
     const double ratio = syncOn && sampleTempo > 0.0 && tempo > 0.0 ? sampleTempo / tempo : 1.0;
 

@@ -29,6 +29,7 @@ void ZoralAudioProcessor::startTake()
                                                                             config::takeFifoSamples);
     takeFile = file;
     takeSeconds.store (0.0);
+    takeDroppedBlocks.store (0);
     {
         const juce::ScopedLock lock (writerLock);
         activeWriter = takeWriter.get();
@@ -64,16 +65,50 @@ void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noex
 {
     if (!recording.load())
         return;
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
+    // Offline, nothing waits for this block but the render itself: wait for the writer rather
+    // than lose audio from the take.
+    if (isNonRealtime())
+    {
+        const juce::ScopedLock lock (writerLock);
+        writeTakeBlock (buffer, true);
+        return;
+    }
+
     // Installing or removing a writer costs this block's take audio, never a wait.
     const juce::ScopedTryLock lock (writerLock);
-    const int numSamples = buffer.getNumSamples();
-    if (!lock.isLocked() || activeWriter == nullptr || numSamples <= 0)
+    if (!lock.isLocked())
+    {
+        takeDroppedBlocks.store (takeDroppedBlocks.load() + 1);
         return;
+    }
+    writeTakeBlock (buffer, false);
+}
+
+void ZoralAudioProcessor::writeTakeBlock (const juce::AudioBuffer<float>& buffer, bool waitForRoom) noexcept
+{
     // The writer reads as many channel pointers as the take has; a buffer that shrank under a
     // running take (bus layout changed) would hand it missing channels.
-    if (buffer.getNumChannels() < takeChannels)
+    if (activeWriter == nullptr || buffer.getNumChannels() < takeChannels)
         return;
-    activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
+    const int numSamples = buffer.getNumSamples();
+    bool written = activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
+    // The writer thread drains the FIFO a piece at a time; a stuck disk gives up after a while
+    // rather than hang the render.
+    for (int wait = 0; !written && waitForRoom && wait < config::offlineTakeWaitMs; ++wait)
+    {
+        juce::Thread::sleep (1);
+        written = activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
+    }
+    if (!written)
+    {
+        takeDroppedBlocks.store (takeDroppedBlocks.load() + 1);
+        return;
+    }
+    // The take's length is what reached the writer, so it matches the file.
     takeSeconds.store (takeSeconds.load() + numSamples / currentSampleRate.load());
 }
 

@@ -2,8 +2,10 @@
 // Bit-exact guards on the voice and chop engine output. Scripted performances through every mode
 // of the signal path are hashed frame by frame; the checksums were recorded from the plain
 // one-frame-at-a-time implementation, so any change meant as a pure speed-up must leave each of
-// them untouched. The block calls must give exactly the frames of the per-frame calls, in those
-// scripts and in random performances that change every control at random moments.
+// them untouched. (The two chop scripts were recorded again when chops started at the knob's
+// speed instead of the one an idle voice had kept, kept pitch-locked grains inside their slice
+// and let a reverse chop after a forward one sound.) The block calls must give exactly the frames of the per-frame
+// calls, in those scripts and in random performances that change every control at random moments.
 #include "engine/ChopEngine.h"
 #include "engine/ZoralVoice.h"
 
@@ -494,8 +496,8 @@ TEST (RenderChecksums, EveryModeRendersTheRecordedBitsFrameByFrameAndInBlocks)
         {"pitch lock, sweep through zero", pitchLockSweep, 0x6e7e19f68f28c871ull},
         {"micro-hold", microHold, 0x73a66829e4663198ull},
         {"drain", drain, 0x0b7e294df151e438ull},
-        {"chop, stereo", chopStereo, 0xe2543990b2e880efull},
-        {"chop, mono sample", chopMono, 0x7c7ceb6a95c2a4afull},
+        {"chop, stereo", chopStereo, 0x31cda54f8c6566c8ull},
+        {"chop, mono sample", chopMono, 0x2c4d28dcf432b5dfull},
         {"chop, pitch-locked slices to their edges", chopPitchLockedToTheEdges, 0x47d78fc63c054dd2ull},
     };
     for (const auto& script : scripts)

@@ -227,6 +227,32 @@ TEST (ChopEngineRelease, SliceEdgeEndsEachChopInEitherDirection)
     }
 }
 
+TEST (ChopEngineSample, ACopyAtAnotherLengthPlaysOnWhereItWas)
+{
+    // A BPM SYNC copy of what sounds: the chop goes on at the same place in the music, its key
+    // still held, its slice edges and limits scaled with it.
+    ChopRig rig (makeSample ({test::ramp (48000, 0.0f, 1.0f / 48000.0f)}));
+    rig.engine.noteOn (37); // slice 1: frames 5999..11998
+    rig.run (1000);
+    const double before = rig.engine.getVoice (0).getRecordPlayer().getPosition();
+    const double endBefore = rig.engine.getVoice (0).getSliceEnd();
+    ASSERT_NEAR (before, 6999.0, 1.0);
+
+    const auto copy = makeSample ({test::ramp (36000, 0.0f, 1.0f / 36000.0f)});
+    rig.engine.continueWithSample (copy.get(), 35999.0 / 47999.0);
+    const auto& voice = rig.engine.getVoice (0);
+    EXPECT_NEAR (voice.getRecordPlayer().getPosition(), before * 35999.0 / 47999.0, 1e-6);
+    EXPECT_TRUE (voice.isAudible());
+    EXPECT_EQ (rig.engine.getVoiceNote (0), 37);
+    EXPECT_EQ (rig.engine.getSlices().bounds[1], 4499); // the copy's own slices
+    EXPECT_NEAR (voice.getSliceEnd(), endBefore * 35999.0 / 47999.0, 1e-6);
+
+    // It releases at its scaled edge rather than at the old one.
+    rig.run (8000);
+    EXPECT_FALSE (voice.isAudible());
+    EXPECT_LE (voice.getRecordPlayer().getPosition(), voice.getSliceEnd());
+}
+
 TEST (ChopEngineSample, SampleChangeForgetsKeyOwnership)
 {
     ChopRig rig (constantSample());

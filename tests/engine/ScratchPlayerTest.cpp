@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace zoral
 {
@@ -289,6 +291,105 @@ TEST (ScratchPlayerCrossfade, StopSilencesBothHeadsAtOnce)
     EXPECT_FLOAT_EQ (still.player.getHead (1).gain, 0.0f);
     EXPECT_DOUBLE_EQ (still.player.getPosition(), 5.0); // positions stay
     EXPECT_EQ (still.render(), std::make_pair (0.0f, 0.0f));
+}
+
+struct RestartScheduleCase
+{
+    const char* name;
+    std::vector<int> restartFrames; ///< frames (from the first) on which a restart lands, ascending
+};
+
+TEST (ScratchPlayerCrossfade, RestartsOnTopOfAFadeFadeOutWhatIsHeard)
+{
+    // Every head reads the same constant 1, so the output is the sum of the gains: a crossfade
+    // keeps it within one step (1/8) of where it was from frame to frame. Each schedule used to
+    // drop a head that still sounded, a jump of its whole gain.
+    const RestartScheduleCase cases[] = {
+        {"two restarts on one frame", {0, 0}},
+        {"three restarts on one frame", {0, 0, 0}},
+        {"a restart halfway through the fade", {0, 4}},
+        {"a restart one frame into the fade", {0, 1}},
+        {"restarts every third frame", {0, 3, 6, 9, 12}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StillPlayer still (makeSample ({test::constant (64, 1.0f)}), 2.0);
+        float previous = still.render (1).first;
+        size_t next = 0;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            while (next < c.restartFrames.size() && c.restartFrames[next] == frame)
+                still.player.restartAt (10.0 + 7.0 * static_cast<double> (next++), 8.0);
+            const float now = still.render (1).first;
+            EXPECT_LE (std::abs (now - previous), 0.125f + 1e-6f) << "frame " << frame;
+            previous = now;
+        }
+        EXPECT_FLOAT_EQ (previous, 1.0f);
+        EXPECT_FALSE (still.player.hasSecondFade());
+    }
+}
+
+TEST (ScratchPlayerCrossfade, OfThreeHeadsStillHeardTheQuietestGoes)
+{
+    // A slow fade (64 frames) still sounds when two quick restarts land on it.
+    StillPlayer still (makeSample ({test::constant (64, 1.0f)}), 2.0);
+    still.render (1);
+    still.player.restartAt (10.0, 64.0);
+    for (int i = 0; i < 16; ++i)
+        still.render (1);
+    still.player.restartAt (20.0, 16.0); // heads: new 0, fading 0.25 (from 10) and 0.75 (from 2)
+    EXPECT_TRUE (still.player.hasSecondFade());
+    still.render (1);
+    still.player.restartAt (30.0, 8.0); // heard: 0.0625 (from 20), 0.1875 (from 10), 0.6875 (from 2)
+    still.render (1);
+    const double positions[] = {still.player.getHead (1).position, still.player.getHead (2).position};
+    const auto fading = [&] (double at)
+    { return std::find (std::begin (positions), std::end (positions), at) != std::end (positions); };
+    EXPECT_TRUE (fading (2.0));
+    EXPECT_TRUE (fading (10.0));
+    EXPECT_FALSE (fading (20.0));
+}
+
+TEST (ScratchPlayerLimit, EachHeadKeepsTheLimitItStartedWith)
+{
+    ScratchPlayer player;
+    player.prepare (48000.0);
+    player.setTargetRate (1.0);
+    player.setCurrentRate (1.0);
+    const auto sample = makeSample ({test::ramp (100)});
+    player.setSample (sample.get());
+
+    float frame[1];
+    player.setLimit (10.0, 20.0);
+    player.restartAt (5.0, 1.0); // clamped into the limit
+    EXPECT_DOUBLE_EQ (player.getPosition(), 10.0);
+    for (int i = 0; i < 30; ++i)
+        player.renderHeads (frame, 1);
+    EXPECT_DOUBLE_EQ (player.getPosition(), 20.0);
+    EXPECT_FLOAT_EQ (frame[0], 20.0f);
+
+    // The next slice: the fade out of the last one stays on its frames.
+    player.setLimit (50.0, 60.0);
+    player.restartAt (50.0, 4.0);
+    player.renderHeads (frame, 1);
+    EXPECT_DOUBLE_EQ (player.getHead (1).position, 20.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).position, 51.0);
+
+    // A region reaches every head, each inside its own limit; one outside the limit leaves the
+    // head on the region's nearest end.
+    player.setRegion (15.0, 55.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).hi, 55.0);
+    EXPECT_DOUBLE_EQ (player.getHead (1).lo, 15.0);
+    EXPECT_DOUBLE_EQ (player.getHead (1).hi, 20.0);
+    player.setRegion (70.0, 90.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).lo, 70.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).hi, 70.0);
+
+    player.clearLimit();
+    player.clearRegion();
+    player.restartAt (95.0, 1.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).hi, 99.0);
 }
 
 // ---- regions and samples ------------------------------------------------------------------------

@@ -221,6 +221,31 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     EXPECT_EQ (processor->freeSliceMailbox.currentSequence(), published);
 }
 
+TEST_F (ProcessorSamplesTest, AFreshTakeComesBackUnstretchedAtAnyTempo)
+{
+    // Tempos off the sampleBpm parameter's 0.1 step below about 100 BPM snapped to the next step
+    // (70.05 to 70.1), a ratio of 1.0007 that BPM SYNC took for a tempo change and stretched.
+    for (const float tempo : {70.05f, 93.75f, 41.234f, 128.0f, 299.99f})
+    {
+        SCOPED_TRACE (tempo);
+        processor = std::make_unique<ZoralAudioProcessor>();
+        setParameter (*processor, "bpmSync", 1.0f);
+        processor->tempoInUse = tempo;
+        processor->takeLoadPending = true;
+        const auto take = load (fileA());
+        processor->updateTempoSync();
+        EXPECT_FLOAT_EQ (processor->syncRatio.load(), 1.0f);
+        EXPECT_FALSE (processor->stretchBusy.load());
+        EXPECT_EQ (processor->activeSample, take);
+
+        // A tempo change afterwards still stretches it.
+        processor->tempoInUse = tempo * 0.5f + 20.0f;
+        processor->updateTempoSync();
+        EXPECT_TRUE (processor->stretchBusy.load());
+        pumpUntil ([&] { return !processor->stretchBusy.load(); });
+    }
+}
+
 TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
 {
     const auto source = load (fileA());

@@ -364,6 +364,53 @@ TEST_F (ProcessorStateTest, UnusablePathsAreReportedAsNotFound)
     }
 }
 
+TEST_F (ProcessorStateTest, CutsATakeClearedAreNotSavedNorPutOnTheTake)
+{
+    // The take cleared the cuts, but the block still carried the restored ones (from the tree, or
+    // still pending for a missing sample), and reopening put the old sample's cuts on the take.
+    const juce::String missing = missingFolder.getChildFile ("gone.wav").getFullPathName();
+    for (const bool samplePresent : {true, false})
+    {
+        SCOPED_TRACE (samplePresent ? "cuts applied to the loaded sample" : "cuts pending for a missing sample");
+        ZoralAudioProcessor p;
+        if (samplePresent)
+            deliver (p, rampSample (1001));
+        const std::string path = samplePresent ? "" : missing.toStdString();
+        restore (p, blockOf (stateXml ("ZORAL", "samplePath=\"" + path + "\" chopFreeSlices=\"0,0.5,1\"")));
+        pumpMessages();
+        ASSERT_TRUE (savedXml (p)->hasAttribute ("chopFreeSlices"));
+
+        p.takeLoadPending = true; // a take stopped: its load arrives
+        deliver (p, rampSample (3001));
+        EXPECT_EQ (p.freeSlices.count, 0);
+        EXPECT_EQ (p.pendingFreeSlicesText, "");
+        EXPECT_FALSE (savedXml (p)->hasAttribute ("chopFreeSlices"));
+    }
+}
+
+TEST_F (ProcessorStateTest, AMissingSampleLeavesNoEarlierOneToStretchShowOrSave)
+{
+    // With BPM SYNC on, the timer stretched the sample loaded before the restore, delivered it in
+    // place of the missing one (clearing the missing path and the status) and the next save named
+    // the old file.
+    const juce::String missing = missingFolder.getChildFile ("gone.wav").getFullPathName();
+    ZoralAudioProcessor p;
+    auto earlier = rampSample (48000);
+    earlier->bpm = 100.0;
+    deliver (p, earlier);
+    restore (p, blockOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORAL samplePath=\"" + missing.toStdString() +
+                         "\"><PARAM id=\"bpmSync\" value=\"1\"/></ZORAL>"));
+    p.updateTempoSync();
+    pumpUntil ([&] { return !p.stretchBusy.load(); });
+    pumpMessages (100);
+
+    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.sourceSample, nullptr);
+    EXPECT_EQ (p.missingSamplePath, missing);
+    EXPECT_EQ (p.statusMessage, "File not found");
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), missing);
+}
+
 //==================================================================================================
 /** Restores that reload a real file: the cuts and the selection meet the sample when it arrives. */
 class ProcessorStateReload : public ProcessorStateTest
@@ -394,7 +441,7 @@ protected:
     }
 };
 
-TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionBecomesWhole)
+TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionIsKept)
 {
     const juce::File file = writeLoop (1001);
     ZoralAudioProcessor p;
@@ -405,12 +452,32 @@ TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionBecomesWhole)
     EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
     EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
 
+    // The reload used to select the whole sample: a project reopened without its selection, and
+    // a host restoring twice read back different values depending on when the reload landed.
     ASSERT_TRUE (arrived (p, file));
     expectSlices (p.freeSlices, {0, 500, 1000});
     EXPECT_EQ (p.pendingFreeSlicesText, "");
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    ChangeCounter reloads (p);
+    restore (p, saved);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    ASSERT_TRUE (pumpUntil ([&] { return reloads.count > 0; }));
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
+
+    // A file the user drops is selected whole.
+    const juce::File other = freshFixtureFolder ("state-reload-drop").getChildFile ("drop.wav");
+    juce::WavAudioFormat wav;
+    writeAudioFile (other, wav, {sine (800, 441.0, 44100.0, 0.5f)}, 44100.0, 24);
+    p.loadSampleFile (other);
+    ASSERT_TRUE (arrived (p, other));
     EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.0f);
     EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 1.0f);
-    EXPECT_EQ (savedXml (p)->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
 }
 
 TEST_F (ProcessorStateReload, CutsMeetTheSampleLoadedAtRestoreAndNotTheReloadedOne)

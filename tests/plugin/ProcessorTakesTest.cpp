@@ -193,6 +193,82 @@ TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
     EXPECT_EQ (readWav (p->takeFile).getNumSamples(), 0);
 }
 
+/** Holds the take writer thread up, so the take's FIFO fills: a client of that thread that does
+    not return from its time slice until released. */
+class StalledWriter : public juce::TimeSliceClient
+{
+public:
+    explicit StalledWriter (juce::TimeSliceThread& t)
+        : thread (t)
+    {
+        thread.addTimeSliceClient (this);
+        thread.notify();
+        while (!entered.load())
+            std::this_thread::yield();
+    }
+    ~StalledWriter() override
+    {
+        release();
+        thread.removeTimeSliceClient (this);
+    }
+
+    void release() { released.store (true); }
+
+    int useTimeSlice() override
+    {
+        entered.store (true);
+        while (!released.load())
+            juce::Thread::sleep (1);
+        return -1;
+    }
+
+private:
+    juce::TimeSliceThread& thread;
+    std::atomic<bool> entered{false}, released{false};
+};
+
+TEST_F (ProcessorTakesThreads, AFullWriterLosesBlocksInRealTimeButNotOffline)
+{
+    // Rendered faster than the writer drains (an offline bounce, here a writer held up), a take
+    // lost 15-70 % of its blocks while takeSeconds counted them all.
+    constexpr int frames = 2048, blocks = 40; // 16 blocks fill the FIFO
+    for (const bool offline : {false, true})
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        auto p = hosted (2, 48000.0, frames);
+        p->setNonRealtime (offline);
+        p->startTake();
+        ASSERT_TRUE (p->recording.load());
+        {
+            StalledWriter stalled (p->takeWriterThread);
+            std::thread releaser (
+                [&]
+                {
+                    juce::Thread::sleep (50);
+                    stalled.release();
+                });
+            feedBlocks (*p, 2, frames, blocks);
+            releaser.join();
+        }
+        const int dropped = p->takeDroppedBlocks.load();
+        const double seconds = p->takeSeconds.load();
+        p->stopTake();
+
+        const auto take = readWav (p->takeFile);
+        EXPECT_NEAR (seconds * 48000.0, take.getNumSamples(), 0.5) << "the take's length is what the file holds";
+        EXPECT_EQ (take.getNumSamples() + dropped * frames, blocks * frames);
+        if (offline)
+        {
+            EXPECT_EQ (dropped, 0);
+            expectTakeHolds (p->takeFile, 2, frames, blocks);
+        }
+        else
+        {
+            EXPECT_GT (dropped, 0) << "the writer was held up for longer than the FIFO lasts";
+        }
+    }
+}
+
 TEST_F (ProcessorTakesTest, DestroyingWhileRecordingKeepsExactlyTheRenderedOutput)
 {
     constexpr int blockSize = 480, blocks = 40; // less than the FIFO holds: nothing can be dropped

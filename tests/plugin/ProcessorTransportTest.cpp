@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 
 namespace
@@ -213,3 +216,99 @@ TEST (ProcessorTransportTest, ANewSampleUnderAnOpenGateStartsPlayingAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+/** A copy of 'source' as BPM SYNC makes one: the same path and tones at 'ratio' times the length
+    (a pure tone stretched keeps its pitch), carrying the ratio. */
+std::shared_ptr<zoral::SampleData> stretchedCopy (const zoral::SampleData& source, double ratio)
+{
+    const int frames = static_cast<int> (std::lround (source.numFrames * ratio));
+    auto left = zoral::test::sine (frames, 220.0, source.sampleRate, 0.5f);
+    auto right = zoral::test::sine (frames, 330.0, source.sampleRate, 0.5f);
+    auto copy = zoral::test::makeSample ({std::move (left), std::move (right)}, source.sampleRate);
+    copy->path = source.path;
+    copy->stretchRatio = ratio;
+    return copy;
+}
+
+std::shared_ptr<zoral::SampleData> namedTone (const char* path)
+{
+    auto tone = zoral::test::makeSample (
+        {zoral::test::sine (96000, 220.0, 48000.0, 0.5f), zoral::test::sine (96000, 330.0, 48000.0, 0.5f)});
+    tone->path = path;
+    return tone;
+}
+} // namespace
+
+TEST (ProcessorTransportTest, AKeyHeldAcrossANewSampleNeverTakesThePlayGatesNote)
+{
+    // A file dropped, a take stopping or a BPM SYNC copy while a key is held: releasing the key
+    // used to close the gate under PLAY (transportPlaying 1, no note held, silence).
+    struct Case
+    {
+        const char* name;
+        bool followHost;
+        bool stretchedCopy;
+    };
+    for (const auto& c :
+         {Case{"new file, internal clock", false, false}, Case{"new file, following the host", true, false},
+          Case{"stretched copy, internal clock", false, true}, Case{"stretched copy, following the host", true, true}})
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig;
+        const auto source = namedTone ("/samples/a.wav");
+        rig.load (source);
+        if (c.followHost)
+            rig.playHead.playing = true;
+        else
+            rig.processor.pressPlay();
+        rig.block (512, {noteOnAt (0)});
+        rig.load (c.stretchedCopy ? stretchedCopy (*source, 1.25) : namedTone ("/samples/b.wav"));
+        rig.block (512);
+        rig.block (512, {noteOffAt (100)});
+        const auto out = rig.run (4800);
+        EXPECT_TRUE (rig.processor.transportPlaying.load());
+        EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
+        EXPECT_TRUE (rig.processor.mainVoiceAudible.load());
+        EXPECT_GT (*std::max_element (out.begin(), out.end()), 0.4f);
+    }
+}
+
+TEST (ProcessorTransportTest, ADeliveryLeavesTheBeatClockRunning)
+{
+    // Every delivery restarted the internal clock (0.20 beats fell back to 0.02), moving the
+    // SYNC grid whenever a BPM SYNC copy landed.
+    ProcessorRig rig;
+    const auto source = namedTone ("/samples/a.wav");
+    rig.load (source);
+    rig.processor.pressPlay();
+    rig.run (512 * 8);
+    const double before = rig.processor.internalBeat;
+    ASSERT_GT (before, 0.15);
+    for (const auto& next : {stretchedCopy (*source, 0.8), namedTone ("/samples/b.wav")})
+    {
+        const double at = rig.processor.internalBeat;
+        rig.load (next);
+        rig.block (512);
+        EXPECT_NEAR (rig.processor.internalBeat, at + 512 * 2.0 / 48000.0, 1e-9);
+    }
+}
+
+TEST (ProcessorTransportTest, AStretchedCopyPlaysOnFromTheSamePlaceInTheMusic)
+{
+    ProcessorRig rig;
+    const auto source = namedTone ("/samples/a.wav");
+    rig.load (source);
+    rig.block (512, {noteOnAt (0)});
+    rig.run (512 * 19);
+    const float playhead = rig.processor.playheadPosition.load();
+    ASSERT_NEAR (playhead, 512.0f * 20.0f / 95999.0f, 1e-4f);
+
+    rig.load (stretchedCopy (*source, 0.8));
+    rig.block (512);
+    // The same fraction of the music, moved on by one block at the sample's own speed.
+    EXPECT_NEAR (rig.processor.playheadPosition.load(), playhead + 512.0f / (0.8f * 96000.0f - 1.0f), 1e-4f);
+    EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
+    EXPECT_EQ (rig.processor.diagRetrigCount.load(), 0);
+}

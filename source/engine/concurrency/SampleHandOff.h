@@ -64,9 +64,18 @@ public:
         any other. Never frees, allocates or waits. */
     SampleData* takeOver() noexcept
     {
+        return takeOver ([] (const SampleData&, const SampleData*) noexcept {});
+    }
+
+    /** [audio] takeOver() that first shows 'compare' the new sample and the one played so far
+        (null before the first), while both may still be read: once retired, the old one may be
+        freed at any moment. 'compare' must not allocate, wait or keep either pointer. */
+    template <class Compare> SampleData* takeOver (Compare&& compare) noexcept
+    {
         SampleData* const incoming = pendingSample.exchange (nullptr, std::memory_order_acquire);
         if (incoming == nullptr)
             return nullptr;
+        compare (static_cast<const SampleData&> (*incoming), static_cast<const SampleData*> (audioSample));
 
         if (audioSample != nullptr)
         {

@@ -1,0 +1,418 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a player hears when the engine jumps: restarts that land on top of each other, chops in
+// both directions, pitch-locked slices next to loud neighbours, the last hand-placed slice under a
+// shortened selection. Driven through processBlock with the built-in feel (rate smoothing on).
+//
+// A click is measured as the largest change between two adjacent output samples around the
+// event, against the same figure in steady playback of the same sound.
+
+#include "engine/ParameterCurves.h"
+#include "plugin/ProcessorRig.h"
+#include "support/SliceFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using zoral::FeelSettings;
+using zoral::SampleData;
+using zoral::test::MidiAt;
+using zoral::test::noteOffAt;
+using zoral::test::noteOnAt;
+using zoral::test::ProcessorRig;
+
+constexpr double hostRates[] = {44100.0, 48000.0, 96000.0};
+
+/** 'seconds' of a stereo tone at 'rate' from the file 'path': 220 Hz left and 330 Hz right, 0.5
+    around 0.25. A BPM SYNC copy of it is the same tone, shorter or longer, with its ratio. */
+std::shared_ptr<SampleData> toneAt (double rate, double seconds = 4.0, const char* path = "/samples/tone.wav",
+                                    double stretchRatio = 1.0)
+{
+    const int frames = static_cast<int> (seconds * rate);
+    auto left = zoral::test::sine (frames, 220.0, rate, 0.5f);
+    auto right = zoral::test::sine (frames, 330.0, rate, 0.5f);
+    for (auto* channel : {&left, &right})
+        for (auto& x : *channel)
+            x += 0.25f;
+    auto tone = zoral::test::makeSample ({std::move (left), std::move (right)}, rate);
+    tone->path = path;
+    tone->stretchRatio = stretchRatio;
+    return tone;
+}
+
+/** Knob position at which 'curve' reaches 'value' (the curves rise with the knob). */
+double knobFor (const std::function<double (double)>& curve, double value)
+{
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (curve (mid) < value ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+float speedKnobFor (double rate, const FeelSettings& feel = {})
+{
+    return static_cast<float> (knobFor ([&] (double v) { return zoral::speedCurve (v, feel); }, rate));
+}
+
+/** Everything a rig rendered, both channels, with helpers to play on and to measure. */
+struct Performance
+{
+    explicit Performance (ProcessorRig& r)
+        : rig (r)
+    {
+    }
+
+    /** Renders 'frames' in blocks of at most 512; 'events' belong to the first block (positions
+        from 0) and must fall inside it. Returns the index of the first frame rendered. */
+    int play (int frames, const std::vector<MidiAt>& events = {})
+    {
+        const int start = length();
+        bool first = true;
+        while (frames > 0)
+        {
+            const int n = std::min (frames, 512);
+            const auto b = rig.block (n, first ? events : std::vector<MidiAt>{});
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), b.getReadPointer (ch), b.getReadPointer (ch) + n);
+            frames -= n;
+            first = false;
+        }
+        return start;
+    }
+
+    int ms (double milliseconds) const { return static_cast<int> (milliseconds * 0.001 * rig.rate); }
+    int length() const { return static_cast<int> (out[0].size()); }
+
+    /** Largest change between adjacent samples in frames from..to (exclusive), either channel. */
+    float largestStep (int from, int to) const
+    {
+        float step = 0.0f;
+        for (const auto& channel : out)
+            for (int i = std::max (from, 1); i < std::min (to, length()); ++i)
+                step =
+                    std::max (step, std::abs (channel[static_cast<size_t> (i)] - channel[static_cast<size_t> (i) - 1]));
+        return step;
+    }
+
+    float peak (int from, int to) const
+    {
+        float p = 0.0f;
+        for (const auto& channel : out)
+            for (int i = std::max (from, 0); i < std::min (to, length()); ++i)
+                p = std::max (p, std::abs (channel[static_cast<size_t> (i)]));
+        return p;
+    }
+
+    ProcessorRig& rig;
+    std::vector<float> out[2];
+};
+
+/** A rig at 'rate' holding the tone, its first block rendered. */
+struct ToneRig
+{
+    explicit ToneRig (double rate)
+        : rig (2, rate, 512)
+        , played (rig)
+    {
+        rig.load (toneAt (rate));
+    }
+
+    ProcessorRig rig;
+    Performance played;
+};
+
+/** The steady figure and the largest step around the events of one performance. */
+struct Clicks
+{
+    float steady = 0.0f;
+    float atEvents = 0.0f;
+};
+
+struct ClickCase
+{
+    const char* name;
+    Clicks (*perform) (double rate);
+};
+
+// Each performance sets its sound up, plays it steadily (measured), then lands its events, each
+// measured from the frame before it to 30 ms after it.
+
+Clicks scratchChord (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    p.play (p.ms (300), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    // Three keys of a chord on one frame, twice (the second chord lands inside the first's fade).
+    const int at = p.play (p.ms (40), {noteOnAt (100, 64), noteOnAt (100, 67), noteOnAt (100, 71)}) + 100;
+    const int again = p.play (p.ms (40), {noteOnAt (30, 62), noteOnAt (30, 65)}) + 30;
+    p.play (p.ms (40));
+    c.atEvents = std::max (p.largestStep (at - 1, at + p.ms (30)), p.largestStep (again - 1, again + p.ms (30)));
+    return c;
+}
+
+Clicks pitchLockSecondNote (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.set ("speedMode", 1.0f);
+    p.play (p.ms (300), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    // A second key at eight phases of the 25 ms grain, each a few grains after the last restart.
+    const int grain = p.ms (25);
+    for (int phase = 0; phase < 8; ++phase)
+    {
+        const int wait = 3 * grain + phase * grain / 8;
+        p.play (wait - 200);
+        const int at = p.play (200 + p.ms (40), {noteOnAt (200, 62 + phase)}) + 200;
+        c.atEvents = std::max (c.atEvents, p.largestStep (at - 1, at + p.ms (30)));
+        p.play (p.ms (10));
+    }
+    return c;
+}
+
+Clicks chopOneAtATimeTwoKeys (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.set ("playMode", 1.0f);
+    t.rig.set ("chopSliceMode", 1.0f); // EVEN: eight half-second slices
+    p.play (p.ms (300), {noteOnAt (0, 36)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    const int at = p.play (p.ms (60), {noteOnAt (64, 37), noteOnAt (64, 38)}) + 64;
+    c.atEvents = p.largestStep (at - 1, at + p.ms (30));
+    return c;
+}
+
+/** PITCH LOCK with the retrigger at 7 Hz: the whole second is the event, against the same sound
+    without the retrigger. */
+Clicks pitchLockRetrigger (double rate)
+{
+    const auto lockedSecond = [rate] (bool retrigger)
+    {
+        ToneRig t (rate);
+        auto& p = t.played;
+        t.rig.set ("speedMode", 1.0f);
+        t.rig.set ("retrigMode", 1.0f); // HZ
+        const double knob = knobFor ([] (double v) { return zoral::retrigCurveHz (v, FeelSettings{}); }, 7.0);
+        t.rig.set ("retrig", retrigger ? static_cast<float> (knob) : 0.0f);
+        p.play (p.ms (1100), {noteOnAt (0, 60)});
+        return p.largestStep (p.ms (100), p.length());
+    };
+    return {lockedSecond (false), lockedSecond (true)};
+}
+
+/** MICRO-HOLD at 0.02x: a note 10 ms after the hold loop restarts, six times. */
+Clicks microHoldNoteAfterLoopRestart (double rate)
+{
+    FeelSettings feel;
+    feel.zeroMode = 1.0;
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.processor.setFeel (feel);
+    t.rig.set ("speed", speedKnobFor (0.02, feel));
+    p.play (p.ms (400), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (150), p.length());
+    for (int n = 0; n < 6; ++n)
+    {
+        const auto& voice = t.rig.processor.mainVoice;
+        // The loop restarts on the frame its phase reaches the window.
+        const int toRestart =
+            static_cast<int> (std::ceil (voice.getHoldWindow() - voice.getHoldPhase())) - 1 + p.ms (10) + n * 7;
+        p.play (toRestart - 50);
+        const int at = p.play (50 + p.ms (40), {noteOnAt (50, 61 + n)}) + 50;
+        c.atEvents = std::max (c.atEvents, p.largestStep (at - 1, at + p.ms (30)));
+    }
+    return c;
+}
+
+/** A sample delivered under a held note: a BPM SYNC copy plays on from the same place, another
+    file replaces the sound at once. */
+Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& next)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    // Not a whole number of cycles of either tone: the swap lands mid-wave.
+    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    t.rig.load (next);
+    const int at = p.play (p.ms (60));
+    c.atEvents = p.largestStep (at - 1, at + p.ms (30));
+    return c;
+}
+
+Clicks stretchedCopyUnderANote (double rate)
+{
+    return sampleSwapUnderANote (rate, toneAt (rate, 3.2, "/samples/tone.wav", 0.8));
+}
+
+Clicks otherFileUnderANote (double rate)
+{
+    return sampleSwapUnderANote (rate, toneAt (rate, 4.0, "/samples/other.wav"));
+}
+
+class RestartClickTest : public testing::TestWithParam<ClickCase>
+{
+};
+
+TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
+{
+    for (const double rate : hostRates)
+    {
+        SCOPED_TRACE (rate);
+        const Clicks c = GetParam().perform (rate);
+        EXPECT_GT (c.steady, 0.001f);
+        EXPECT_LE (c.atEvents, 2.0f * c.steady) << "steady " << c.steady;
+    }
+}
+
+// Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
+// of up to the whole signal where a delivered sample cut the sounding one off.
+INSTANTIATE_TEST_SUITE_P (ProcessorSound, RestartClickTest,
+                          testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
+                                           ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
+                                           ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
+                                           ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
+                                           ClickCase{"MicroHoldNoteJustAfterALoopRestart",
+                                                     microHoldNoteAfterLoopRestart},
+                                           ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
+                                           ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote}),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+//==================================================================================================
+// Chops
+
+/** CHOP with two EVEN slices of 'sample'. */
+void useTwoChops (ProcessorRig& rig, bool overlap, bool pitchLock)
+{
+    rig.set ("playMode", 1.0f);
+    rig.set ("chopSliceMode", 1.0f);
+    rig.set ("chopSlices", 0.0f);
+    rig.set ("chopVoices", overlap ? 1.0f : 0.0f);
+    rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+}
+
+struct DirectionCase
+{
+    const char* name;
+    double first;
+    double second;
+    bool overlap;
+};
+
+TEST (ProcessorSoundChops, TheFirstChopInANewDirectionSounds)
+{
+    // The second chop was silent (peak 0.0004): its voice kept the old direction's rate while idle.
+    const DirectionCase cases[] = {
+        {"forward then reverse, one at a time", 1.0, -1.0, false},
+        {"reverse then forward, one at a time", -1.0, 1.0, false},
+        {"forward then reverse, overlapping", 1.0, -1.0, true},
+        {"reverse then forward, overlapping", -1.0, 1.0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig;
+        Performance p (rig);
+        rig.load (toneAt (48000.0));
+        useTwoChops (rig, c.overlap, false);
+        rig.set ("speed", speedKnobFor (c.first));
+        p.play (p.ms (200), {noteOnAt (0, 36), noteOffAt (p.ms (100), 36)});
+        ASSERT_GT (p.peak (0, p.length()), 0.5f);
+        p.play (p.ms (300));
+        ASSERT_EQ (rig.processor.chopVoicesSounding.load(), 0);
+
+        rig.set ("speed", speedKnobFor (c.second));
+        const int at = p.play (p.ms (200), {noteOnAt (0, 37)});
+        EXPECT_GT (p.peak (at, p.length()), 0.5f);
+    }
+}
+
+struct LeakCase
+{
+    const char* name;
+    double rate;
+    bool pitchLock;
+};
+
+TEST (ProcessorSoundChops, ASliceSoundsOnlyItsOwnFrames)
+{
+    // A silent slice beside a loud tone: played pitch-locked it sounded the tone at 0.46 to 0.51,
+    // the grains reading past the slice's edge.
+    const LeakCase cases[] = {
+        {"pitch lock +0.25x", 0.25, true}, {"pitch lock +0.5x", 0.5, true}, {"pitch lock -0.25x", -0.25, true},
+        {"pitch lock +1x", 1.0, true},     {"varispeed +0.5x", 0.5, false}, {"varispeed -0.5x", -0.5, false},
+        {"varispeed +1.5x", 1.5, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The silent half is the one the head runs through towards the tone: first going forward,
+        // second going backwards.
+        const bool forward = c.rate > 0.0;
+        const int half = 24000;
+        auto tone = zoral::test::sine (2 * half, 220.0, 48000.0, 0.5f);
+        std::fill_n (tone.begin() + (forward ? 0 : half), half, 0.0f);
+        ProcessorRig rig;
+        Performance p (rig);
+        rig.load (zoral::test::makeSample ({tone, tone}));
+        useTwoChops (rig, true, c.pitchLock);
+        rig.set ("speed", speedKnobFor (c.rate));
+        p.play (512, {noteOnAt (0, forward ? 36 : 37)});
+        // Held until the slice has played out and released.
+        while (rig.processor.chopVoicesSounding.load() > 0 && p.length() < 10 * half)
+            p.play (512);
+        EXPECT_EQ (rig.processor.chopVoicesSounding.load(), 0);
+        // Reading between the slice's first two frames, the four-point interpolation still weighs
+        // the neighbour's last frame a little (0.011 here): nothing like the tone itself.
+        EXPECT_LT (p.peak (0, p.length()), 0.02f);
+    }
+}
+
+TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
+{
+    // The last hand-placed cut is the sample's end, beyond a selection that ends at 60 %: the head
+    // parked on the selection's end and the slice sounded (and showed) for as long as the key was
+    // held.
+    ProcessorRig rig;
+    Performance p (rig);
+    const auto tone = toneAt (48000.0);
+    rig.load (tone);
+    rig.set ("playMode", 1.0f);
+    rig.set ("chopSliceMode", 2.0f);
+    rig.set ("selEnd", 0.6f);
+    const int n = tone->numFrames;
+    rig.processor.publishFreeSlices (zoral::test::sliceSet ({0, n / 2, n}));
+    p.play (512);
+    ASSERT_EQ (rig.processor.chopSliceCount.load(), 2);
+
+    for (const double rate : {1.0, -1.0})
+    {
+        SCOPED_TRACE (rate);
+        rig.set ("speed", speedKnobFor (rate));
+        const int at = p.play (512, {noteOnAt (0, 37)});
+        EXPECT_GT (p.peak (at, p.length()), 0.5f);
+        // The slice holds 0.1 of the sample inside the selection: 0.4 s at 1x, held for a second.
+        p.play (p.ms (1000));
+        EXPECT_EQ (rig.processor.soundingSliceMask.load(), 0u);
+        EXPECT_LT (p.peak (p.length() - p.ms (100), p.length()), 1e-4f);
+        p.play (512, {noteOffAt (0, 37)});
+    }
+}
+
+} // namespace
