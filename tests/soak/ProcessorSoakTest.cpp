@@ -468,23 +468,33 @@ TEST (ProcessorSoak, BothThreadsUnderLoadStayCleanAndGiveBackTheirMemory)
         EXPECT_EQ (found.memoryCalls, 0) << "allocations or frees inside processBlock";
         EXPECT_EQ (found.lockWaits, 0) << "locks that may wait inside processBlock";
 
-        // What is still held: the processor itself and the samples it keeps for the user.
-        EXPECT_LE (processor.sampleHandOff.ownersHeld(), 2u);
-        std::set<const SampleData*> held{processor.activeSample.get(), processor.sourceSample.get(),
-                                         processor.sampleHandOff.playing()};
-        held.erase (nullptr);
+        // What is still held: the processor itself and the samples it keeps for the user. A load
+        // or a retired sample may still be on its way out when a slow (sanitized, loaded) machine
+        // gets here, so wait for the memory to come back; a real leak never does.
         long long heldBytes = 0;
-        for (const auto* sample : held)
-            heldBytes += sampleBytes (*sample);
-        const long long extra = heapBytesInUse() - processorBaseline - heldBytes;
-        std::cout << "soak: " << held.size() << " samples held (" << heldBytes / 1024 << " KiB), " << extra / 1024
+        std::size_t heldCount = 0;
+        const auto extraBytes = [&]
+        {
+            std::set<const SampleData*> held{processor.activeSample.get(), processor.sourceSample.get(),
+                                             processor.sampleHandOff.playing()};
+            held.erase (nullptr);
+            heldCount = held.size();
+            heldBytes = 0;
+            for (const auto* sample : held)
+                heldBytes += sampleBytes (*sample);
+            return heapBytesInUse() - processorBaseline - heldBytes;
+        };
+        pumpUntil ([&] { return extraBytes() < 512 * 1024; }, 15000);
+        EXPECT_LE (processor.sampleHandOff.ownersHeld(), 2u);
+        const long long extra = extraBytes();
+        std::cout << "soak: " << heldCount << " samples held (" << heldBytes / 1024 << " KiB), " << extra / 1024
                   << " KiB more than a fresh processor" << std::endl;
         // A leaked sample would be megabytes; a few hundred KiB are the framework's own growth.
         EXPECT_LT (extra, 512 * 1024);
 
         processor.setPlayHead (nullptr);
     }
-    pumpMessages (200);
+    pumpUntil ([&] { return heapBytesInUse() - baseline < 512 * 1024; }, 15000);
     const long long afterwards = heapBytesInUse() - baseline;
     std::cout << "soak: " << afterwards / 1024 << " KiB more than before the processor existed" << std::endl;
     EXPECT_LT (afterwards, 512 * 1024);
