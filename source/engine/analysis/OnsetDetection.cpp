@@ -32,11 +32,9 @@ int nearest (double x)
 class MonoMix
 {
 public:
-    explicit MonoMix (const SampleData& sample)
-        : first (sample.channels[0].data())
-        , second (sample.numChannels == 2 ? sample.channels[1].data() : nullptr)
-        , all (sample.channels)
-        , count (sample.numChannels)
+    MonoMix (const float* const* channels, int numChannels)
+        : all (channels)
+        , count (numChannels)
     {
     }
 
@@ -44,19 +42,17 @@ public:
     {
         const auto at = static_cast<size_t> (i);
         if (count == 1)
-            return first[at];
+            return all[0][at];
         if (count == 2)
-            return (0.0f + first[at] + second[at]) / 2.0f;
+            return (0.0f + all[0][at] + all[1][at]) / 2.0f;
         float sum = 0.0f;
-        for (const auto& channel : all)
-            sum += channel[at];
+        for (int c = 0; c < count; ++c)
+            sum += all[c][at];
         return sum / static_cast<float> (count);
     }
 
 private:
-    const float* first;
-    const float* second;
-    const std::vector<std::vector<float>>& all;
+    const float* const* all;
     int count;
 };
 
@@ -144,25 +140,25 @@ std::vector<Onset> mergeCloseOnsets (const std::vector<Onset>& candidates, int g
 }
 } // namespace
 
-std::vector<Onset> detectOnsets (const SampleData& sample)
+std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, int frames, double sampleRate,
+                                 size_t maxCount)
 {
-    const int frames = sample.numFrames;
-    if (sample.numChannels < 1 || frames < 2)
+    if (numChannels < 1 || frames < 2)
         return {};
 
-    int hop = nearest (sample.sampleRate * config::onsetHopMs * 0.001);
+    int hop = nearest (sampleRate * config::onsetHopMs * 0.001);
     if (hop <= config::minOnsetHopFrames)
         hop = config::minOnsetHopFrames;
     const int blocks = frames / hop;
     if (blocks < minBlocks)
         return {};
 
-    const MonoMix m (sample);
+    const MonoMix m (channels, numChannels);
     const auto e = blockLevels (m, blocks, hop);
     const auto f = levelFlux (e);
     const float loudest = *std::max_element (e.begin(), e.end());
     const float floor = loudest - config::onsetFloorDb;
-    const int lookBack = static_cast<int> (sample.sampleRate * config::onsetLookBackMs * 0.001);
+    const int lookBack = static_cast<int> (sampleRate * config::onsetLookBackMs * 0.001);
 
     std::vector<Onset> candidates;
     for (int b = firstCandidateBlock; b < blocks; ++b)
@@ -181,14 +177,25 @@ std::vector<Onset> detectOnsets (const SampleData& sample)
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Onset& a, const Onset& b) { return a.position < b.position; });
 
-    const int gap = std::max (1, static_cast<int> (sample.sampleRate * config::onsetMergeGapMs * 0.001));
+    const int gap = std::max (1, static_cast<int> (sampleRate * config::onsetMergeGapMs * 0.001));
     auto onsets = mergeCloseOnsets (candidates, gap);
 
     std::stable_sort (onsets.begin(), onsets.end(),
                       [] (const Onset& a, const Onset& b) { return a.strength > b.strength; });
-    if (onsets.size() > static_cast<size_t> (config::maxOnsets))
-        onsets.resize (static_cast<size_t> (config::maxOnsets));
+    if (onsets.size() > maxCount)
+        onsets.resize (maxCount);
     return onsets;
+}
+
+std::vector<Onset> detectOnsets (const SampleData& sample)
+{
+    if (sample.numChannels < 1 || sample.channels.size() < static_cast<size_t> (sample.numChannels))
+        return {};
+    std::vector<const float*> channels;
+    for (int c = 0; c < sample.numChannels; ++c)
+        channels.push_back (sample.channels[static_cast<size_t> (c)].data());
+    return detectOnsets (channels.data(), sample.numChannels, sample.numFrames, sample.sampleRate,
+                         static_cast<size_t> (config::maxOnsets));
 }
 
 } // namespace zoral::chop

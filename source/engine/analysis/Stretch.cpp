@@ -2,13 +2,21 @@
 #include "engine/analysis/Stretch.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/analysis/OnsetDetection.h"
+#include "engine/analysis/StretchedHits.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace zoral::stretch
@@ -17,9 +25,12 @@ namespace
 {
 using RubberBand::RubberBandStretcher;
 
-// The R3 ("finer") engine: on drum loops it keeps hits within about a millisecond of their
-// place with little pre-echo, and unlike R2 it leaves tonal parts (kick bodies, bass, pads) clean
-// and at their pitch. Channels are stretched together so a centred hit stays centred.
+// The R3 ("finer") engine: it keeps hits within about a millisecond of their place, and unlike
+// R2 it leaves tonal parts (kick bodies, bass, pads) clean and at their pitch. Its short window
+// would be four times faster, but it lets a tone under a hit dip by up to 22 dB just before the
+// hit (the standard window: 7 dB). What pre-echo the standard window leaves before a hit is
+// cleared afterwards (clearPreEchoes). Channels are stretched together so a centred hit stays
+// centred.
 constexpr RubberBandStretcher::Options finerOptions =
     RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner |
     RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionChannelsTogether;
@@ -40,6 +51,16 @@ constexpr double maxStretcherRate = 192000.0;
 // (the stretcher would read silence past the end anyway), and the copy keeps the front.
 constexpr int minStretcherInputFrames = 16384;
 
+// A long input is stretched in pieces on every core. Pieces start at a hit, where the join is
+// masked; shorter pieces would spend more on the stretcher's start and end than they gain.
+constexpr double pieceSeconds = 2.5;
+// A piece's cut is the strongest hit within this share of a piece around its even place.
+constexpr double cutSearchShare = 0.25;
+// Each piece starts this much before its hit and crossfades from the piece before over it.
+constexpr double joinSeconds = 0.010;
+// How often the calling thread asks its owner whether to stop while the pieces run.
+constexpr int stopPollMilliseconds = 5;
+
 // A plug-in must not write to the host's standard error.
 struct SilentLogger final : RubberBandStretcher::Logger
 {
@@ -48,13 +69,24 @@ struct SilentLogger final : RubberBandStretcher::Logger
     void log (const char*, double, double) override {}
 };
 
-/** Collects the stretcher's output into the caller's channels, dropping what lies beyond the end. */
+using StopCheck = std::function<bool()>;
+
+/** Where one stretcher run's output goes: its first headLength frames into 'head', the rest into
+    'body' (the caller's output, or the front of it). Frames past the end are dropped. */
+struct OutputTarget
+{
+    float* const* head = nullptr;
+    int headLength = 0;
+    float* const* body = nullptr;
+    int bodyLength = 0;
+};
+
+/** Collects the stretcher's output into an OutputTarget. */
 class OutputCollector
 {
 public:
-    OutputCollector (float* const* output, int outputLength, int numChannels)
-        : out (output)
-        , length (outputLength)
+    OutputCollector (const OutputTarget& target, int numChannels)
+        : to (target)
         , pointers (static_cast<size_t> (numChannels))
         , scratch (static_cast<size_t> (numChannels), std::vector<float> (config::stretchBlockFrames))
     {
@@ -64,10 +96,13 @@ public:
     {
         for (int avail = stretcher.available(); avail > 0; avail = stretcher.available())
         {
-            const int room = length - written;
+            const bool inHead = written < to.headLength;
+            const int room = inHead ? to.headLength - written : to.headLength + to.bodyLength - written;
             const int count = std::min (avail, room > 0 ? room : config::stretchBlockFrames);
             for (size_t c = 0; c < pointers.size(); ++c)
-                pointers[c] = room > 0 ? out[c] + written : scratch[c].data();
+                pointers[c] = room <= 0 ? scratch[c].data()
+                              : inHead  ? to.head[c] + written
+                                        : to.body[c] + (written - to.headLength);
 
             const auto got = static_cast<int> (stretcher.retrieve (pointers.data(), static_cast<size_t> (count)));
             if (got <= 0)
@@ -80,34 +115,35 @@ public:
     /** Pads a short result with silence after a short fade, so the end does not click. */
     void padToLength()
     {
+        const int length = to.headLength + to.bodyLength;
         if (written >= length)
             return;
         const int fade = std::min (written, config::stretchTailFadeFrames);
         for (size_t c = 0; c < pointers.size(); ++c)
         {
-            float* channel = out[c];
-            for (int i = 0; i < fade; ++i)
-                channel[written - fade + i] *= static_cast<float> (fade - i) / static_cast<float> (fade + 1);
-            std::fill (channel + written, channel + length, 0.0f);
+            for (int i = written - fade; i < length; ++i)
+            {
+                float& x = i < to.headLength ? to.head[c][i] : to.body[c][i - to.headLength];
+                x = i < written ? x * static_cast<float> (written - i) / static_cast<float> (fade + 1) : 0.0f;
+            }
         }
     }
 
     int framesWritten() const noexcept { return written; }
 
 private:
-    float* const* out;
-    int length;
+    OutputTarget to;
     int written = 0;
     std::vector<float*> pointers;
     std::vector<std::vector<float>> scratch;
 };
 
 /** Runs one offline stretch of 'input' (inputLength frames) to stretchedLength frames, of which
-    the first outputLength go into 'output' (padded when fewer come). Returns false when the
-    stretcher produced nothing. */
+    the first ones fill 'target' (padded when fewer come). Returns false when the stretcher
+    produced nothing or was stopped. */
 bool runStretcher (RubberBandStretcher::Options options, const float* const* input, int inputLength,
-                   int stretchedLength, float* const* output, int outputLength, int numChannels, double sampleRate,
-                   const std::function<bool()>& stopRequested)
+                   int stretchedLength, const OutputTarget& target, int numChannels, double sampleRate,
+                   const StopCheck& stopping)
 {
     const double rate = std::clamp (std::isfinite (sampleRate) ? sampleRate : config::fallbackSampleRate,
                                     minStretcherRate, maxStretcherRate);
@@ -124,8 +160,6 @@ bool runStretcher (RubberBandStretcher::Options options, const float* const* inp
             block[c] = input[c] + start;
     };
 
-    const auto stopping = [&stopRequested] { return stopRequested && stopRequested(); };
-
     for (int start = 0; start < inputLength; start += config::stretchBlockFrames)
     {
         if (stopping())
@@ -137,7 +171,7 @@ bool runStretcher (RubberBandStretcher::Options options, const float* const* inp
 
     // Feeding only what the stretcher asks for keeps its output buffer from overflowing on
     // large ratios (fixed big blocks lose output there).
-    OutputCollector collector (output, outputLength, numChannels);
+    OutputCollector collector (target, numChannels);
     for (int start = 0; start < inputLength;)
     {
         if (stopping())
@@ -158,17 +192,22 @@ bool runStretcher (RubberBandStretcher::Options options, const float* const* inp
     return true;
 }
 
-bool allFinite (const float* const* output, int outputLength, int numChannels)
+bool allFinite (const OutputTarget& target, int numChannels)
 {
+    const auto finite = [] (const float* from, int count)
+    { return std::all_of (from, from + count, [] (float v) { return std::isfinite (v); }); };
     for (int c = 0; c < numChannels; ++c)
-        if (!std::all_of (output[c], output[c] + outputLength, [] (float v) { return std::isfinite (v); }))
+        if (!finite (target.head[c], target.headLength) || !finite (target.body[c], target.bodyLength))
             return false;
     return true;
 }
 
-bool stretchWhole (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
-                   double sampleRate, const std::function<bool()>& stopRequested)
+/** Stretches 'input' (inputLength frames, at least one) into 'target', whose length sets the
+    ratio: R3, or R2 where R3 fails or squeezes too hard. */
+bool stretchPiece (const float* const* input, int inputLength, const OutputTarget& target, int numChannels,
+                   double sampleRate, const StopCheck& stopping)
 {
+    const int outputLength = target.headLength + target.bodyLength;
     std::vector<std::vector<float>> padded;
     std::vector<const float*> paddedPointers;
     const float* const* source = input;
@@ -193,13 +232,193 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
 
     const auto stretchWith = [&] (RubberBandStretcher::Options options)
     {
-        return runStretcher (options, source, sourceLength, stretchedLength, output, outputLength, numChannels,
-                             sampleRate, stopRequested) &&
-               allFinite (output, outputLength, numChannels);
+        return runStretcher (options, source, sourceLength, stretchedLength, target, numChannels, sampleRate,
+                             stopping) &&
+               allFinite (target, numChannels);
     };
     if (effectiveRatio >= minFinerRatio && stretchWith (finerOptions))
         return true;
-    return !(stopRequested && stopRequested()) && stretchWith (fasterOptions);
+    return !stopping() && stretchWith (fasterOptions);
+}
+
+/** One piece of a long stretch: input frames [inputStart, inputEnd) go to output frames
+    [outputStart, outputEnd). The piece takes over at 'cut' (output 'outputCut'); its frames
+    before, the lead-in, are crossfaded with the end of the piece before. */
+struct Piece
+{
+    int inputStart = 0;
+    int cut = 0;
+    int inputEnd = 0;
+    int outputStart = 0;
+    int outputCut = 0;
+    int outputEnd = 0;
+    std::vector<std::vector<float>> leadIn;
+};
+
+/** Cuts at the strongest hit near each even division of the input into pieces of about
+    pieceSeconds; a division with no hit near it is left out, making that piece longer. */
+std::vector<int> chooseCuts (const std::vector<Onset>& hits, int inputLength, double sampleRate, int joinFrames)
+{
+    const double pieceFrames = pieceSeconds * sampleRate;
+    const auto count = static_cast<int> (std::floor (inputLength / pieceFrames));
+    std::vector<int> cuts;
+    for (int k = 1; k < count; ++k)
+    {
+        const double even = static_cast<double> (inputLength) * k / count;
+        const double reach = cutSearchShare * inputLength / count;
+        const Onset* best = nullptr;
+        for (const auto& hit : hits)
+            if (std::abs (hit.position - even) <= reach && (best == nullptr || hit.strength > best->strength))
+                best = &hit;
+        const int previous = cuts.empty() ? 0 : cuts.back();
+        if (best != nullptr && best->position - joinFrames > previous + joinFrames)
+            cuts.push_back (best->position);
+    }
+    return cuts;
+}
+
+std::vector<Piece> planPieces (const std::vector<int>& cuts, int inputLength, int outputLength, int joinFrames)
+{
+    const double ratio = static_cast<double> (outputLength) / inputLength;
+    const auto place = [ratio] (int frame) { return static_cast<int> (std::llround (frame * ratio)); };
+    std::vector<Piece> pieces;
+    for (size_t k = 0; k <= cuts.size(); ++k)
+    {
+        Piece p;
+        p.cut = k == 0 ? 0 : cuts[k - 1];
+        p.inputStart = k == 0 ? 0 : p.cut - joinFrames;
+        p.inputEnd = k == cuts.size() ? inputLength : cuts[k];
+        p.outputStart = place (p.inputStart);
+        p.outputCut = place (p.cut);
+        p.outputEnd = k == cuts.size() ? outputLength : place (p.inputEnd);
+        pieces.push_back (std::move (p));
+    }
+    return pieces;
+}
+
+/** Stretches the pieces on the calling thread and on helper threads, each taking the next piece
+    that is left. Only the calling thread asks 'stopRequested' (it need not be callable from other
+    threads); the helpers see its answer within one stretcher block. */
+bool stretchPieces (std::vector<Piece>& pieces, const float* const* input, float* const* output, int numChannels,
+                    double sampleRate, const std::function<bool()>& stopRequested)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int> running{0};
+
+    const auto work = [&] (const StopCheck& stopping)
+    {
+        for (size_t k = next++; k < pieces.size() && !stop.load(); k = next++)
+        {
+            Piece& p = pieces[k];
+            try
+            {
+                std::vector<const float*> in;
+                std::vector<float*> head, body;
+                p.leadIn.assign (static_cast<size_t> (numChannels),
+                                 std::vector<float> (static_cast<size_t> (p.outputCut - p.outputStart)));
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    in.push_back (input[c] + p.inputStart);
+                    head.push_back (p.leadIn[static_cast<size_t> (c)].data());
+                    body.push_back (output[c] + p.outputCut);
+                }
+                const OutputTarget target{head.data(), p.outputCut - p.outputStart, body.data(),
+                                          p.outputEnd - p.outputCut};
+                if (stretchPiece (in.data(), p.inputEnd - p.inputStart, target, numChannels, sampleRate, stopping))
+                    continue;
+            }
+            catch (...) // out of memory, or the stretcher refusing its input
+            {
+            }
+            failed.store (true);
+            stop.store (true);
+        }
+    };
+
+    const auto helperCount =
+        static_cast<int> (std::min<size_t> (pieces.size(), std::max (1u, std::thread::hardware_concurrency())) - 1);
+    std::vector<std::thread> helpers;
+    helpers.reserve (static_cast<size_t> (helperCount)); // before any thread refers to this frame
+    std::mutex doneLock;
+    std::condition_variable done;
+    for (int h = 0; h < helperCount; ++h)
+    {
+        running.fetch_add (1);
+        try
+        {
+            helpers.emplace_back (
+                [&]
+                {
+                    work ([&stop] { return stop.load(); });
+                    const std::lock_guard<std::mutex> lock (doneLock);
+                    running.fetch_sub (1);
+                    done.notify_all();
+                });
+        }
+        catch (...) // no thread to be had: the ones running share its pieces
+        {
+            running.fetch_sub (1);
+            break;
+        }
+    }
+
+    const auto askOwner = [&]
+    {
+        if (stopRequested && stopRequested())
+            stop.store (true);
+        return stop.load();
+    };
+    work (askOwner);
+    {
+        std::unique_lock<std::mutex> lock (doneLock);
+        while (running.load() > 0)
+        {
+            done.wait_for (lock, std::chrono::milliseconds (stopPollMilliseconds));
+            lock.unlock();
+            askOwner();
+            lock.lock();
+        }
+    }
+    for (auto& helper : helpers)
+        helper.join();
+    return !failed.load() && !stop.load();
+}
+
+/** Crossfades each piece's lead-in with the end of the piece before, over the frames before its
+    cut. */
+void joinPieces (const std::vector<Piece>& pieces, float* const* output, int numChannels)
+{
+    for (const auto& p : pieces)
+    {
+        std::vector<const float*> leadIn;
+        for (const auto& channel : p.leadIn)
+            leadIn.push_back (channel.data());
+        crossfade (output, p.outputStart, leadIn.data(), 0, p.outputCut - p.outputStart, numChannels, true);
+    }
+}
+
+bool stretchWhole (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
+                   double sampleRate, const std::function<bool()>& stopRequested)
+{
+    const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : config::fallbackSampleRate;
+    auto hits = chop::detectOnsets (input, numChannels, inputLength, rate, std::numeric_limits<size_t>::max());
+    std::sort (hits.begin(), hits.end(), [] (const Onset& a, const Onset& b) { return a.position < b.position; });
+
+    const int joinFrames = static_cast<int> (std::lround (joinSeconds * rate));
+    const auto cuts = chooseCuts (hits, inputLength, rate, joinFrames);
+    auto pieces = planPieces (cuts, inputLength, outputLength, joinFrames);
+    if (!stretchPieces (pieces, input, output, numChannels, sampleRate, stopRequested))
+        return false;
+    joinPieces (pieces, output, numChannels);
+
+    std::vector<int> quietStarts;
+    for (const auto& hit : hits)
+        quietStarts.push_back (hit.position);
+    const auto hitFrames = attackFrames (input, inputLength, numChannels, rate, quietStarts);
+    clearPreEchoes (input, inputLength, output, outputLength, numChannels, rate, hitFrames);
+    return true;
 }
 
 } // namespace
