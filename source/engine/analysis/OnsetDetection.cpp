@@ -2,6 +2,7 @@
 #include "engine/analysis/OnsetDetection.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/analysis/WorkerThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,21 +57,35 @@ private:
     int count;
 };
 
-/** Block levels in dB of the signal plus four times its first difference. */
-std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop)
+// Blocks whose levels one item of work measures: long enough that handing items to threads
+// costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
+constexpr int levelBlocksPerItem = 1024;
+
+/** Block levels in dB of the signal plus four times its first difference, measured on every
+    core, a run of blocks each (each block reads only its own frames and the one before). */
+std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop, const std::function<bool()>& stopRequested)
 {
     std::vector<float> e (static_cast<size_t> (blocks));
-    for (int b = 0; b < blocks; ++b)
-    {
-        double sum = 0.0;
-        for (int i = b * hop; i < (b + 1) * hop; ++i)
-        {
-            const double x = m[i];
-            const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
-            sum += x * x + differenceWeight * d * d;
-        }
-        e[static_cast<size_t> (b)] = static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
-    }
+    const bool whole = forEachOnCores ((blocks + levelBlocksPerItem - 1) / levelBlocksPerItem,
+                                       [&] (int item)
+                                       {
+                                           const int last = std::min (blocks, (item + 1) * levelBlocksPerItem);
+                                           for (int b = item * levelBlocksPerItem; b < last; ++b)
+                                           {
+                                               double sum = 0.0;
+                                               for (int i = b * hop; i < (b + 1) * hop; ++i)
+                                               {
+                                                   const double x = m[i];
+                                                   const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
+                                                   sum += x * x + differenceWeight * d * d;
+                                               }
+                                               e[static_cast<size_t> (b)] =
+                                                   static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
+                                           }
+                                       },
+                                       stopRequested);
+    if (!whole)
+        e.clear();
     return e;
 }
 
@@ -141,7 +156,7 @@ std::vector<Onset> mergeCloseOnsets (const std::vector<Onset>& candidates, int g
 } // namespace
 
 std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, int frames, double sampleRate,
-                                 size_t maxCount)
+                                 size_t maxCount, const std::function<bool()>& stopRequested)
 {
     if (numChannels < 1 || frames < 2)
         return {};
@@ -154,7 +169,9 @@ std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, 
         return {};
 
     const MonoMix m (channels, numChannels);
-    const auto e = blockLevels (m, blocks, hop);
+    const auto e = blockLevels (m, blocks, hop, stopRequested);
+    if (e.empty())
+        return {}; // stopped
     const auto f = levelFlux (e);
     const float loudest = *std::max_element (e.begin(), e.end());
     const float floor = loudest - config::onsetFloorDb;

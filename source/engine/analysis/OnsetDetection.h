@@ -4,6 +4,7 @@
 #include "engine/SampleData.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace zoral::chop
@@ -22,8 +23,9 @@ std::vector<Onset> detectOnsets (const SampleData& sample);
 
 /** [any] The same detection on bare channels (numChannels pointers to numFrames values each),
     keeping the maxCount strongest: the stretch cuts and guards every hit of a long sample, far
-    more than a sample's list keeps. */
+    more than a sample's list keeps. 'stopRequested', when given, is asked on the calling thread
+    every few milliseconds; once it answers true the detection gives up and returns nothing. */
 std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, int numFrames, double sampleRate,
-                                 size_t maxCount);
+                                 size_t maxCount, const std::function<bool()>& stopRequested = {});
 
 } // namespace zoral::chop

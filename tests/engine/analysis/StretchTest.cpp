@@ -458,5 +458,36 @@ TEST (StretchDrumLoop, ToneUnderTheHitsKeepsItsLevelThroughout)
     }
 }
 
+//==================================================================================================
+TEST (StretchThreads, StopRequestEndsEveryPieceAndIsAskedOnTheCallingThreadOnly)
+{
+    // A minute of loop runs in many pieces on helper threads. The owner's question may only be
+    // safe on its own thread (the processor's asks its pool job); its answer must still reach
+    // every helper, and nothing may be left running when the stretch returns.
+    const auto loop = test::sixteenthsLoop (60.0, 44100.0, 100.0, 440.0);
+    const auto& in = loop.sample.channels;
+    const int outFrames = static_cast<int> (std::lround (loop.sample.numFrames * 1.25));
+    std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<size_t> (outFrames)));
+    const float* ip[] = {in[0].data(), in[1].data()};
+    float* op[] = {out[0].data(), out[1].data()};
+
+    const auto caller = std::this_thread::get_id();
+    int asked = 0;
+    bool askedElsewhere = false;
+    const auto stopAfterTenQuestions = [&]
+    {
+        askedElsewhere = askedElsewhere || std::this_thread::get_id() != caller;
+        return ++asked > 10;
+    };
+    EXPECT_FALSE (stretch::exact (ip, loop.sample.numFrames, op, outFrames, 2, 44100.0, stopAfterTenQuestions));
+    EXPECT_GT (asked, 10);
+    EXPECT_FALSE (askedElsewhere);
+
+    // Never asked to stop, the same stretch succeeds.
+    asked = 0;
+    EXPECT_TRUE (stretch::exact (ip, loop.sample.numFrames, op, outFrames, 2, 44100.0, [&] { return ++asked < 0; }));
+    EXPECT_GT (asked, 0);
+}
+
 } // namespace
 } // namespace zoral
