@@ -4,19 +4,16 @@
 #include "engine/EngineConfig.h"
 #include "engine/analysis/OnsetDetection.h"
 #include "engine/analysis/StretchedHits.h"
+#include "engine/analysis/WorkerThreads.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace zoral::stretch
@@ -58,8 +55,6 @@ constexpr double pieceSeconds = 2.5;
 constexpr double cutSearchShare = 0.25;
 // Each piece starts this much before its hit and crossfades from the piece before over it.
 constexpr double joinSeconds = 0.010;
-// How often the calling thread asks its owner whether to stop while the pieces run.
-constexpr int stopPollMilliseconds = 5;
 
 // A plug-in must not write to the host's standard error.
 struct SilentLogger final : RubberBandStretcher::Logger
@@ -296,94 +291,35 @@ std::vector<Piece> planPieces (const std::vector<int>& cuts, int inputLength, in
     return pieces;
 }
 
-/** Stretches the pieces on the calling thread and on helper threads, each taking the next piece
-    that is left. Only the calling thread asks 'stopRequested' (it need not be callable from other
-    threads); the helpers see its answer within one stretcher block. */
+/** Stretches the pieces on every core, each taking the next piece that is left. Only the calling
+    thread asks 'stopRequested' (it need not be callable from other threads); the helpers see its
+    answer within one stretcher block. */
 bool stretchPieces (std::vector<Piece>& pieces, const float* const* input, float* const* output, int numChannels,
                     double sampleRate, const std::function<bool()>& stopRequested)
 {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
-    std::atomic<int> running{0};
-
-    const auto work = [&] (const StopCheck& stopping)
-    {
-        for (size_t k = next++; k < pieces.size() && !stop.load(); k = next++)
+    const bool whole = forEachOnCores (
+        static_cast<int> (pieces.size()),
+        [&] (int k, const StopCheck& stopping)
         {
-            Piece& p = pieces[k];
-            try
+            Piece& p = pieces[static_cast<size_t> (k)];
+            std::vector<const float*> in;
+            std::vector<float*> head, body;
+            p.leadIn.assign (static_cast<size_t> (numChannels),
+                             std::vector<float> (static_cast<size_t> (p.outputCut - p.outputStart)));
+            for (int c = 0; c < numChannels; ++c)
             {
-                std::vector<const float*> in;
-                std::vector<float*> head, body;
-                p.leadIn.assign (static_cast<size_t> (numChannels),
-                                 std::vector<float> (static_cast<size_t> (p.outputCut - p.outputStart)));
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    in.push_back (input[c] + p.inputStart);
-                    head.push_back (p.leadIn[static_cast<size_t> (c)].data());
-                    body.push_back (output[c] + p.outputCut);
-                }
-                const OutputTarget target{head.data(), p.outputCut - p.outputStart, body.data(),
-                                          p.outputEnd - p.outputCut};
-                if (stretchPiece (in.data(), p.inputEnd - p.inputStart, target, numChannels, sampleRate, stopping))
-                    continue;
+                in.push_back (input[c] + p.inputStart);
+                head.push_back (p.leadIn[static_cast<size_t> (c)].data());
+                body.push_back (output[c] + p.outputCut);
             }
-            catch (...) // out of memory, or the stretcher refusing its input
-            {
-            }
-            failed.store (true);
-            stop.store (true);
-        }
-    };
-
-    const auto helperCount =
-        static_cast<int> (std::min<size_t> (pieces.size(), std::max (1u, std::thread::hardware_concurrency())) - 1);
-    std::vector<std::thread> helpers;
-    helpers.reserve (static_cast<size_t> (helperCount)); // before any thread refers to this frame
-    std::mutex doneLock;
-    std::condition_variable done;
-    for (int h = 0; h < helperCount; ++h)
-    {
-        running.fetch_add (1);
-        try
-        {
-            helpers.emplace_back (
-                [&]
-                {
-                    work ([&stop] { return stop.load(); });
-                    const std::lock_guard<std::mutex> lock (doneLock);
-                    running.fetch_sub (1);
-                    done.notify_all();
-                });
-        }
-        catch (...) // no thread to be had: the ones running share its pieces
-        {
-            running.fetch_sub (1);
-            break;
-        }
-    }
-
-    const auto askOwner = [&]
-    {
-        if (stopRequested && stopRequested())
-            stop.store (true);
-        return stop.load();
-    };
-    work (askOwner);
-    {
-        std::unique_lock<std::mutex> lock (doneLock);
-        while (running.load() > 0)
-        {
-            done.wait_for (lock, std::chrono::milliseconds (stopPollMilliseconds));
-            lock.unlock();
-            askOwner();
-            lock.lock();
-        }
-    }
-    for (auto& helper : helpers)
-        helper.join();
-    return !failed.load() && !stop.load();
+            const OutputTarget target{head.data(), p.outputCut - p.outputStart, body.data(), p.outputEnd - p.outputCut};
+            if (!failed.load() &&
+                !stretchPiece (in.data(), p.inputEnd - p.inputStart, target, numChannels, sampleRate, stopping))
+                failed.store (true);
+        },
+        [&] { return failed.load() || (stopRequested && stopRequested()); });
+    return whole && !failed.load();
 }
 
 /** Crossfades each piece's lead-in with the end of the piece before, over the frames before its

@@ -21,6 +21,13 @@ namespace zoral
 bool forEachOnCores (int count, const std::function<void (int item)>& body,
                      const std::function<bool()>& stopRequested = {});
 
+/** [worker] The same for long items, which look at the stop request themselves: each body is
+    given 'stopping', to ask between steps of a few milliseconds (on the calling thread it asks
+    the owner, on a helper it reads the owner's last answer). While it waits for the helpers'
+    last items, the calling thread keeps asking the owner, every 5 ms. */
+bool forEachOnCores (int count, const std::function<void (int item, const std::function<bool()>& stopping)>& body,
+                     const std::function<bool()>& stopRequested);
+
 /** [any] How many threads forEachOnCores uses at most: the machine's cores, at least 1. */
 int coreCount() noexcept;
 
