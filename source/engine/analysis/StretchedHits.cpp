@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zoral::stretch
 {
@@ -13,6 +14,7 @@ constexpr double maxCrossfadeGain = 4.0;
 
 // A hit's attack: the first frame after its quiet start that stands this far above the quiet.
 constexpr double attackQuietSeconds = 0.001;
+constexpr double attackBackSeconds = 0.008;
 constexpr double attackSearchSeconds = 0.010;
 constexpr float attackRise = 2.0f;
 constexpr float minAttackLevel = 1.0e-4f;
@@ -71,17 +73,33 @@ std::vector<int> attackFrames (const float* const* input, int inputLength, int n
             peak = std::max (peak, std::abs (input[c][i]));
         return peak;
     };
-    const int before = std::max (1, static_cast<int> (std::lround (sampleRate * attackQuietSeconds)));
-    const int reach = static_cast<int> (std::lround (sampleRate * attackSearchSeconds));
+    const auto frames = [sampleRate] (double seconds)
+    { return std::max (1, static_cast<int> (std::lround (sampleRate * seconds))); };
+    const int window = frames (attackQuietSeconds), back = frames (attackBackSeconds);
+    const int reach = frames (attackSearchSeconds);
+
     std::vector<int> attacks;
     for (const int start : quietStarts)
     {
-        float quiet = 0.0f;
-        for (int i = std::max (0, start - before); i <= start && i < inputLength; ++i)
-            quiet = std::max (quiet, peakAt (i));
+        // The quietest millisecond from a little before the quiet start up to it: the detector's
+        // quiet start is the last frame near the quiet level, which inside a noisy hit may be a
+        // frame that only crosses zero.
+        int quietFrom = std::max (0, start - back);
+        float quiet = std::numeric_limits<float>::max();
+        for (int from = quietFrom; from <= start && from + window <= inputLength; from += std::max (1, window / 4))
+        {
+            float peak = 0.0f;
+            for (int i = from; i < from + window; ++i)
+                peak = std::max (peak, peakAt (i));
+            if (peak < quiet)
+            {
+                quiet = peak;
+                quietFrom = from;
+            }
+        }
         const float loud = std::max (attackRise * quiet, minAttackLevel);
         int attack = start;
-        for (int i = start + 1; i < std::min (inputLength, start + reach); ++i)
+        for (int i = quietFrom; i < std::min (inputLength, start + reach); ++i)
             if (peakAt (i) > loud)
             {
                 attack = i;

@@ -7,10 +7,11 @@ namespace zoral::stretch
 {
 
 /** [worker] Where the hits whose quiet starts (ascending, as the onset detector reports them) are
-    given really start: the first frame within 10 ms after each whose level stands 6 dB above
-    the millisecond before its quiet start (and above -80 dB). The detector's quiet start may lie
-    a block before the attack; a stretch that put the quiet start at its place would move the
-    hit by a share of that block. A hit that never rises keeps its quiet start. */
+    given really start: the first frame, from the quietest millisecond within 8 ms before a
+    quiet start to 10 ms after it, that stands 6 dB above that millisecond's peak (and above
+    -80 dB). The detector's quiet start may lie a block before the attack, or, in a noisy hit, on
+    a frame of the hit that only crosses zero; a stretch that put it at its place would move the
+    hit. A hit that never rises keeps its quiet start. */
 std::vector<int> attackFrames (const float* const* input, int inputLength, int numChannels, double sampleRate,
                                const std::vector<int>& quietStarts);
 
