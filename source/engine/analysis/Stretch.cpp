@@ -12,9 +12,18 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zoral::stretch
 {
@@ -55,6 +64,10 @@ constexpr double pieceSeconds = 2.5;
 constexpr double cutSearchShare = 0.25;
 // Each piece starts this much before its hit and crossfades from the piece before over it.
 constexpr double joinSeconds = 0.010;
+// What one R3 stretcher holds, in bytes, at this rate (its windows, and so its memory, grow with
+// the rate); measured for stereo at 44.1 kHz: 3.9 MB.
+constexpr double stretcherBytes = 4.0e6;
+constexpr double stretcherBytesRate = 44100.0;
 
 // A plug-in must not write to the host's standard error.
 struct SilentLogger final : RubberBandStretcher::Logger
@@ -291,35 +304,61 @@ std::vector<Piece> planPieces (const std::vector<int>& cuts, int inputLength, in
     return pieces;
 }
 
-/** Stretches the pieces on every core, each taking the next piece that is left. Only the calling
-    thread asks 'stopRequested' (it need not be callable from other threads); the helpers see its
-    answer within one stretcher block. */
-bool stretchPieces (std::vector<Piece>& pieces, const float* const* input, float* const* output, int numChannels,
-                    double sampleRate, const std::function<bool()>& stopRequested)
+/** Stretches pieces [from, to) on every core, each taking the next piece that is left. Only the
+    calling thread asks 'stopRequested' (it need not be callable from other threads); the
+    helpers see its answer within one stretcher block. */
+bool stretchPieces (std::vector<Piece>& pieces, size_t from, size_t to, const float* const* input, float* const* output,
+                    int numChannels, double sampleRate, const std::function<bool()>& stopRequested, bool oneAtATime)
 {
     std::atomic<bool> failed{false};
-    const bool whole = forEachOnCores (
-        static_cast<int> (pieces.size()),
-        [&] (int k, const StopCheck& stopping)
+    const auto stretchOne = [&] (int k, const StopCheck& stopping)
+    {
+        Piece& p = pieces[from + static_cast<size_t> (k)];
+        std::vector<const float*> in;
+        std::vector<float*> head, body;
+        p.leadIn.assign (static_cast<size_t> (numChannels),
+                         std::vector<float> (static_cast<size_t> (p.outputCut - p.outputStart)));
+        for (int c = 0; c < numChannels; ++c)
         {
-            Piece& p = pieces[static_cast<size_t> (k)];
-            std::vector<const float*> in;
-            std::vector<float*> head, body;
-            p.leadIn.assign (static_cast<size_t> (numChannels),
-                             std::vector<float> (static_cast<size_t> (p.outputCut - p.outputStart)));
-            for (int c = 0; c < numChannels; ++c)
-            {
-                in.push_back (input[c] + p.inputStart);
-                head.push_back (p.leadIn[static_cast<size_t> (c)].data());
-                body.push_back (output[c] + p.outputCut);
-            }
-            const OutputTarget target{head.data(), p.outputCut - p.outputStart, body.data(), p.outputEnd - p.outputCut};
-            if (!failed.load() &&
-                !stretchPiece (in.data(), p.inputEnd - p.inputStart, target, numChannels, sampleRate, stopping))
-                failed.store (true);
-        },
-        [&] { return failed.load() || (stopRequested && stopRequested()); });
-    return whole && !failed.load();
+            in.push_back (input[c] + p.inputStart);
+            head.push_back (p.leadIn[static_cast<size_t> (c)].data());
+            body.push_back (output[c] + p.outputCut);
+        }
+        const OutputTarget target{head.data(), p.outputCut - p.outputStart, body.data(), p.outputEnd - p.outputCut};
+        if (!failed.load() &&
+            !stretchPiece (in.data(), p.inputEnd - p.inputStart, target, numChannels, sampleRate, stopping))
+            failed.store (true);
+    };
+    const auto count = static_cast<int> (to - from);
+    const StopCheck stopping = [&] { return failed.load() || (stopRequested && stopRequested()); };
+    if (oneAtATime)
+    {
+        for (int k = 0; k < count && !stopping(); ++k)
+            stretchOne (k, stopping);
+        return !stopping();
+    }
+    return forEachOnCores (count, stretchOne, stopping) && !failed.load();
+}
+
+/** How many of the last pieces run one at a time, so that the stretch as a whole needs no more
+    memory than one stretcher beside its output. Each further stretcher running at once costs
+    stretcherBytes; while it runs, the output of the pieces still to come is not written yet,
+    and where the output's pages come in only as they are written (stretchedCopy releases them
+    after zeroing), that unwritten output is memory not yet used. So pieces run on every core
+    while the output still to come outweighs the stretchers (all of them, for a margin), and one
+    at a time after. An output too short to outweigh them runs on every core throughout. */
+size_t piecesRunAlone (const std::vector<Piece>& pieces, int numChannels, double sampleRate)
+{
+    const double extraStretchers =
+        static_cast<double> (coreCount()) * stretcherBytes * std::max (1.0, sampleRate / stretcherBytesRate);
+    double after = 0.0; // output bytes of the pieces after the one looked at
+    for (size_t k = pieces.size(); k-- > 0;)
+    {
+        if (after >= extraStretchers)
+            return pieces.size() - 1 - k;
+        after += static_cast<double> (pieces[k].outputEnd - pieces[k].outputCut) * numChannels * sizeof (float);
+    }
+    return 0;
 }
 
 /** Crossfades each piece's lead-in with the end of the piece before, over the frames before its
@@ -335,6 +374,32 @@ void joinPieces (const std::vector<Piece>& pieces, float* const* output, int num
     }
 }
 
+/** Gives the pages wholly inside 'bytes' from 'data' back to the system, where it allows: they
+    still read as zeros, and come back one by one as they are written. A stretch writes its
+    output piece by piece, so the output's memory grows with the work instead of all at once. */
+void releasePages (void* data, size_t bytes) noexcept
+{
+#if defined(__linux__)
+    const auto page = static_cast<uintptr_t> (sysconf (_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t> (data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<uintptr_t> (data) + bytes) / page * page;
+    if (to > from)
+        madvise (reinterpret_cast<void*> (from), to - from, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+/** Hands memory freed by threads that have ended back to the system, where the C library keeps
+    it otherwise: each helper thread's stretchers leave their memory in a pool of that thread's
+    own, which would stay in use beside the output for the rest of the stretch. */
+void returnFreedMemory() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
+}
+
 bool stretchWhole (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
                    double sampleRate, const std::function<bool()>& stopRequested)
 {
@@ -345,7 +410,11 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
     const int joinFrames = static_cast<int> (std::lround (joinSeconds * rate));
     const auto cuts = chooseCuts (hits, inputLength, rate, joinFrames);
     auto pieces = planPieces (cuts, inputLength, outputLength, joinFrames);
-    if (!stretchPieces (pieces, input, output, numChannels, sampleRate, stopRequested))
+    const size_t together = pieces.size() - piecesRunAlone (pieces, numChannels, rate);
+    if (!stretchPieces (pieces, 0, together, input, output, numChannels, sampleRate, stopRequested, false))
+        return false;
+    returnFreedMemory();
+    if (!stretchPieces (pieces, together, pieces.size(), input, output, numChannels, sampleRate, stopRequested, true))
         return false;
     joinPieces (pieces, output, numChannels);
 
@@ -403,7 +472,10 @@ std::shared_ptr<SampleData> stretchedCopy (const SampleData& source, double rati
                 copy.numFrames = static_cast<int> (frames);
                 copy.channels.resize (static_cast<size_t> (source.numChannels));
                 for (auto& channel : copy.channels)
+                {
                     channel.resize (static_cast<size_t> (frames));
+                    releasePages (channel.data(), channel.size() * sizeof (float));
+                }
 
                 std::vector<const float*> in;
                 std::vector<float*> out;
