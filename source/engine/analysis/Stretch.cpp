@@ -390,6 +390,7 @@ void releasePages (void* data, size_t bytes) noexcept
     (void)bytes;
 #endif
 }
+
 /** Hands memory freed by threads that have ended back to the system, where the C library keeps
     it otherwise: each helper thread's stretchers leave their memory in a pool of that thread's
     own, which would stay in use beside the output for the rest of the stretch. */
@@ -404,7 +405,12 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
                    double sampleRate, const std::function<bool()>& stopRequested)
 {
     const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : config::fallbackSampleRate;
-    auto hits = chop::detectOnsets (input, numChannels, inputLength, rate, std::numeric_limits<size_t>::max());
+    bool stopped = false;
+    const auto stopping = [&] { return stopped = stopped || (stopRequested && stopRequested()); };
+    auto hits =
+        chop::detectOnsets (input, numChannels, inputLength, rate, std::numeric_limits<size_t>::max(), stopping);
+    if (stopped)
+        return false;
     std::sort (hits.begin(), hits.end(), [] (const Onset& a, const Onset& b) { return a.position < b.position; });
 
     const int joinFrames = static_cast<int> (std::lround (joinSeconds * rate));
