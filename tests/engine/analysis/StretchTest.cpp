@@ -333,14 +333,17 @@ TEST_P (StretchDrumLoops, KeepTheirHitsCrispAndInPlace)
     ASSERT_TRUE (isValid (*copy));
     ASSERT_EQ (copy->numFrames, std::llround (loop.sample.numFrames * c.ratio));
 
+    // The detector puts a hit's start up to two 5 ms blocks and its 3 ms look-back early (under
+    // a pad, at a zero crossing of the pad): that is how closely its finds can agree.
+    constexpr double detectorReachSeconds = 0.013;
+
     // Every hit the detector sees in the original lands within 5 ms of its stretched place.
     const int fiveMs = static_cast<int> (0.005 * c.rate);
-    const double detectorReach = 0.013 * c.rate; // see below
     const auto seen = test::detectedPositions (loop.sample);
     int misplaced = 0;
     for (size_t k = 1; k < loop.hits.size(); ++k)
     {
-        if (!test::holdsNear (seen, loop.hits[k], detectorReach))
+        if (!test::holdsNear (seen, loop.hits[k], detectorReachSeconds * c.rate))
             continue;
         const int before = test::attackFrame (loop.sample, loop.hits[k], 2 * fiveMs);
         const auto expected = static_cast<int> (std::lround (before * c.ratio));
@@ -355,9 +358,8 @@ TEST_P (StretchDrumLoops, KeepTheirHitsCrispAndInPlace)
     }
     EXPECT_EQ (misplaced, 0);
 
-    // The detector puts a hit's start up to two 5 ms blocks and its 3 ms look-back early (under
-    // a pad, at a zero crossing of the pad): that is how closely its finds can agree.
-    EXPECT_GE (test::onsetRecall (loop.sample, *copy, loop.hits, c.ratio, 0.013), 0.98);
+    // The detector finds at least 98 % of those hits again in the copy.
+    EXPECT_GE (test::onsetRecall (loop.sample, *copy, loop.hits, c.ratio, detectorReachSeconds), 0.98);
     if (c.padHz > 0.0)
     {
         EXPECT_NEAR (test::dominantHz (*copy, c.padHz), c.padHz, 0.01 * c.padHz);
