@@ -59,7 +59,7 @@ private:
 
 // Blocks whose levels one item of work measures: long enough that handing items to threads
 // costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
-constexpr int levelBlocksPerItem = 1024;
+constexpr int levelBlocksPerItem = 512;
 
 /** Block levels in dB of the signal plus four times its first difference, measured on every
     core, a run of blocks each (each block reads only its own frames and the one before). */

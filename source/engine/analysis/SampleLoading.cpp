@@ -22,11 +22,11 @@ constexpr int decodeChunkFrames = 1 << 20;
 // Where a file is read on every core: frames per piece (a few milliseconds of reading, so that a
 // stop request reaches every thread soon), and runs of pieces per core (each run opens a reader
 // of its own; more runs than cores even out cores that other work slows).
-constexpr int parallelPieceFrames = 1 << 17;
+constexpr int parallelPieceFrames = 1 << 16;
 constexpr int runsPerCore = 4;
 // Fresh channels are zeroed this many frames at a time, a few milliseconds each (the first touch
 // of fresh memory faults its pages in), the longest a stop request waits there.
-constexpr size_t zeroingStepFrames = 1u << 21;
+constexpr size_t zeroingStepFrames = 1u << 20;
 
 // JUCE's WAV and AIFF readers step through a file in pieces of whole frames that fit a 5760-byte
 // buffer, dividing the buffer's size by the frame's. A wider frame (a header claiming thousands of

@@ -24,7 +24,7 @@ constexpr double snapTolerance = 0.04; // relative distance to a whole number of
 
 // Blocks whose levels one item of work measures: long enough that handing items to threads
 // costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
-constexpr int levelBlocksPerItem = 1024;
+constexpr int levelBlocksPerItem = 512;
 
 /** Level rises between 10 ms blocks of the channels' mean, in dB, 0 where the level falls. The
     levels are measured on every core, a run of blocks each; the rises are taken after. */
