@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading a ten-minute stereo 44.1 kHz 24-bit WAV: decode, onset detection and tempo estimate
-// timed separately, and the peak memory of a whole load against the sample's own float size.
+// Loading a ten-minute stereo 44.1 kHz 24-bit WAV, as a dropped file loads: the whole load
+// (decode, onset detection and tempo estimate) in a fresh process, against a command-line decoder
+// converting the same file to 32-bit floats in the same run (SoX; the machine is shared, so only
+// the ratio means much). Goal: the whole load at most 2.5 times the decoder's time, with its peak
+// memory at most 1.1 times the sample's own float size, and stopped within 20 ms when its owner
+// goes away. The parts (decode, onsets, tempo) are timed on their own as well.
 
 #include "engine/analysis/OnsetDetection.h"
 #include "engine/analysis/SampleLoading.h"
@@ -10,12 +14,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int frames = static_cast<int> (10 * 60 * rate);
+constexpr double sampleBytes = 2.0 * frames * sizeof (float);
 
 /** The test file, written once on first use and removed at exit. */
 const juce::File& longWav()
@@ -23,6 +33,104 @@ const juce::File& longWav()
     static const zoral::bench::TemporaryWav wav (frames, rate, 24);
     return wav.file();
 }
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double& referenceSeconds()
+{
+    static double seconds = 0.0;
+    return seconds;
+}
+
+/** SoX converting the file to raw 32-bit floats in the temporary folder, the output removed. */
+void ReferenceDecoder (benchmark::State& state)
+{
+    const auto output = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavo-bench.f32");
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        juce::ChildProcess sox;
+        const auto start = std::chrono::steady_clock::now();
+        if (!sox.start (juce::StringArray{"sox", longWav().getFullPathName(), "-t", "f32", output.getFullPathName()}))
+        {
+            state.SkipWithError ("SoX is not installed (scripts/setup.sh installs it)");
+            return;
+        }
+        sox.waitForProcessToFinish (60000);
+        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        output.deleteFile();
+        if (sox.getExitCode() != 0)
+            state.SkipWithError ("SoX failed");
+    }
+    referenceSeconds() = median (times);
+    state.counters["seconds"] = referenceSeconds();
+}
+BENCHMARK (ReferenceDecoder)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+
+// Each load in a fresh child process, as a plug-in's first load meets fresh memory, and before
+// this process holds any decoded audio that the child would inherit.
+void WholeLoad (benchmark::State& state)
+{
+    longWav();
+    std::vector<double> times, peaks;
+    for (auto _ : state)
+    {
+        const auto load = zoral::bench::measureInChild ([] {}, [] (double*)
+                                                        { return zoral::loadSample (longWav()).sample != nullptr; });
+        if (!load.ok)
+            state.SkipWithError ("the load failed");
+        times.push_back (load.seconds);
+        peaks.push_back (load.peakAddedBytes);
+    }
+    const double seconds = median (times);
+    state.counters["seconds"] = seconds;
+    if (referenceSeconds() > 0.0)
+        state.counters["x_reference"] = seconds / referenceSeconds();
+    state.counters["peak_MB"] = *std::max_element (peaks.begin(), peaks.end()) / 1.0e6;
+    state.counters["peak_x_sample"] = *std::max_element (peaks.begin(), peaks.end()) / sampleBytes;
+}
+BENCHMARK (WholeLoad)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+
+/** Time from the stop request answering true to the load returning, at points through a load. */
+void LoadStopLatency (benchmark::State& state)
+{
+    longWav();
+    std::vector<double> waits;
+    int round = 0;
+    for (auto _ : state)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<double> stoppedAt{0.0};
+        const auto start = std::chrono::steady_clock::now();
+        const auto since = [start]
+        { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+        std::thread owner (
+            [&, delay = 20 * (round++ % 10)]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+                stoppedAt.store (since());
+                stop.store (true);
+            });
+        const auto result = zoral::loadSample (longWav(), [&] { return stop.load(); });
+        const double returned = since();
+        owner.join();
+        if (result.sample == nullptr)
+            waits.push_back (returned - stoppedAt.load());
+        state.SetIterationTime (std::max (0.0, returned - stoppedAt.load()));
+    }
+    std::sort (waits.begin(), waits.end());
+    state.counters["stopped"] = static_cast<double> (waits.size());
+    if (!waits.empty())
+    {
+        state.counters["stop_ms_median"] = 1000.0 * waits[waits.size() / 2];
+        state.counters["stop_ms_worst"] = 1000.0 * waits.back();
+    }
+}
+BENCHMARK (LoadStopLatency)->Unit (benchmark::kMillisecond)->Iterations (20)->UseManualTime();
 
 std::shared_ptr<zoral::SampleData> decodeLongWav()
 {
@@ -39,46 +147,28 @@ const zoral::SampleData& decodedSample()
     return *sample;
 }
 
-// First, before this process holds any decoded audio that a forked child would inherit.
-void BM_LoadPeakMemory (benchmark::State& state)
-{
-    longWav();
-    const double sampleBytes = 2.0 * frames * sizeof (float);
-    double peak = 0.0;
-    for (auto _ : state)
-    {
-        const auto load = zoral::bench::measureInChild ([] {}, [] (double*)
-                                                        { return zoral::loadSample (longWav()).sample != nullptr; });
-        peak = load.ok ? load.peakAddedBytes : -1.0;
-    }
-    state.counters["peak_MB"] = peak / 1.0e6;
-    state.counters["sample_MB"] = sampleBytes / 1.0e6;
-    state.counters["peak_x_sample"] = peak / sampleBytes;
-}
-BENCHMARK (BM_LoadPeakMemory)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
-
-void BM_Decode (benchmark::State& state)
+void Decode (benchmark::State& state)
 {
     longWav();
     for (auto _ : state)
         benchmark::DoNotOptimize (decodeLongWav());
 }
-BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (Decode)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void BM_DetectOnsets (benchmark::State& state)
+void DetectOnsets (benchmark::State& state)
 {
     const auto& sample = decodedSample();
     for (auto _ : state)
         benchmark::DoNotOptimize (zoral::chop::detectOnsets (sample));
 }
-BENCHMARK (BM_DetectOnsets)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (DetectOnsets)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void BM_EstimateBpm (benchmark::State& state)
+void EstimateBpm (benchmark::State& state)
 {
     const auto& sample = decodedSample();
     for (auto _ : state)
         benchmark::DoNotOptimize (zoral::sync::estimateBpm (sample));
 }
-BENCHMARK (BM_EstimateBpm)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EstimateBpm)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

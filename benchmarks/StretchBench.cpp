@@ -1,92 +1,228 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// BPM SYNC stretch of a one-minute stereo drum loop, as the pool thread runs it.
-// Goal: under 6 s for 60 s of audio (ten times faster than real time) on one core.
+// BPM SYNC stretch of a one-minute stereo drum loop (sixteenths at 100 BPM, every hit out of
+// digital silence), as the pool thread runs it, at 0.8333 (100 to 120 BPM) and 1.25 (100 to 80).
+// Goal: under 1.5 s each (40 times real time) with the hits kept crisp.
+//
+// The machine is shared, so wall times are compared with a reference measured in the same run:
+// Rubber Band's R2 engine on one thread over the whole file (what its command line does), and
+// its R3 engine the same way (how this stretch ran before it went to pieces on every core).
+// Each figure is printed as seconds, times real time and times the R2 reference. The quality
+// counters are those the tests hold the stretch to: the share of the hits the onset detector
+// finds again, and the loudest millisecond in the 12 ms before a hit (digital silence in the
+// original). Last, how long the stretch takes to return once its stop request answers true.
 
 #include "engine/analysis/Stretch.h"
 
 #include "BenchFiles.h"
+#include "support/DrumLoops.h"
 
 #include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <random>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double loopSeconds = 60.0;
+constexpr double rate = 44100.0;
 
-/** Four-on-the-floor at 100 BPM with snare, eighth hats and a sub bass line: transients over
-    tonal content, the material BPM SYNC meets most. */
-zoral::SampleData makeDrumLoop (double seconds, double rate)
+const zoral::test::DrumLoop& loop()
 {
-    zoral::SampleData loop;
-    loop.sampleRate = rate;
-    loop.numChannels = 2;
-    loop.numFrames = static_cast<int> (seconds * rate);
-    loop.path = "/bench/loop 100.wav";
-    loop.bpm = 100.0;
-    loop.channels.assign (2, std::vector<float> (static_cast<size_t> (loop.numFrames), 0.0f));
+    static const auto made = zoral::test::sixteenthsLoop (loopSeconds, rate, 100.0);
+    return made;
+}
 
-    std::mt19937 rng (11);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    const int eighth = static_cast<int> (rate * 0.3);
-    for (int step = 0; step * eighth < loop.numFrames; ++step)
+double ratioOf (const benchmark::State& state)
+{
+    return static_cast<double> (state.range (0)) / 10000.0;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** Reference wall times of this run, by engine and ratio argument. */
+std::map<std::pair<int, long>, double>& references()
+{
+    static std::map<std::pair<int, long>, double> seconds;
+    return seconds;
+}
+
+struct Quiet final : RubberBand::RubberBandStretcher::Logger
+{
+    void log (const char*) override {}
+    void log (const char*, double) override {}
+    void log (const char*, double, double) override {}
+};
+
+/** A whole-file, one-thread offline stretch with Rubber Band's own options; returns the frames
+    it produced (kept in 'out'). */
+int wholeFileStretch (const zoral::SampleData& in, double ratio, RubberBand::RubberBandStretcher::Options options,
+                      std::vector<std::vector<float>>& out)
+{
+    using RubberBand::RubberBandStretcher;
+    const auto length = static_cast<int> (std::llround (in.numFrames * ratio));
+    RubberBandStretcher stretcher (static_cast<size_t> (in.sampleRate), 2, std::make_shared<Quiet>(),
+                                   options | RubberBandStretcher::OptionProcessOffline |
+                                       RubberBandStretcher::OptionThreadingNever |
+                                       RubberBandStretcher::OptionChannelsTogether,
+                                   static_cast<double> (length) / in.numFrames);
+    constexpr int block = 16384;
+    stretcher.setExpectedInputDuration (static_cast<size_t> (in.numFrames));
+    stretcher.setMaxProcessSize (block);
+    out.assign (2, std::vector<float> (static_cast<size_t> (length) + block));
+    const float* from[2];
+    const auto at = [&] (int frame)
     {
-        const int at = step * eighth;
-        loop.onsets.push_back ({at, step % 2 == 0 ? 1.0f : 0.4f});
-        for (int i = 0; at + i < loop.numFrames && i < eighth; ++i)
+        from[0] = in.channels[0].data() + frame;
+        from[1] = in.channels[1].data() + frame;
+    };
+    for (int start = 0; start < in.numFrames; start += block)
+    {
+        at (start);
+        const int count = std::min (block, in.numFrames - start);
+        stretcher.study (from, static_cast<size_t> (count), start + count >= in.numFrames);
+    }
+    int written = 0;
+    for (int start = 0; start < in.numFrames;)
+    {
+        const int count = std::min (
+            {static_cast<int> (std::max<size_t> (1, stretcher.getSamplesRequired())), block, in.numFrames - start});
+        at (start);
+        start += count;
+        stretcher.process (from, static_cast<size_t> (count), start >= in.numFrames);
+        while (stretcher.available() > 0 && written < length)
         {
-            const double t = i / rate;
-            float left = 0.25f * std::exp (-i / 400.0f) * noise (rng); // hat
-            float right = 0.6f * left;
-            if (step % 2 == 0) // kick, centred
-            {
-                const auto kick = static_cast<float> (0.7 * std::exp (-t * 12.0) * std::sin (2.0 * pi * 55.0 * t));
-                left += kick;
-                right += kick;
-            }
-            if (step % 4 == 2) // snare
-            {
-                const float snare = 0.4f * std::exp (-i / 2500.0f) * noise (rng);
-                left += snare;
-                right += snare;
-            }
-            const auto bass = static_cast<float> (0.2 * std::sin (2.0 * pi * (step % 8 < 4 ? 41.2 : 49.0) * t));
-            loop.channels[0][static_cast<size_t> (at + i)] = left + bass;
-            loop.channels[1][static_cast<size_t> (at + i)] = right + bass;
+            float* to[] = {out[0].data() + written, out[1].data() + written};
+            written += static_cast<int> (stretcher.retrieve (
+                to, static_cast<size_t> (std::min (stretcher.available(), length + block - written))));
         }
     }
-    return loop;
+    return written;
 }
+
+void report (benchmark::State& state, double seconds)
+{
+    state.counters["seconds"] = seconds;
+    state.counters["x_realtime"] = loopSeconds / seconds;
+    const auto reference = references().find ({0, state.range (0)});
+    if (reference != references().end())
+        state.counters["x_R2_reference"] = seconds / reference->second;
+}
+
+/** engine 0: R2 (the reference), 1: R3 (the stretch before). */
+void WholeFileOneThread (benchmark::State& state, int engine)
+{
+    const auto options = engine == 0 ? RubberBand::RubberBandStretcher::OptionEngineFaster
+                                     : RubberBand::RubberBandStretcher::OptionEngineFiner;
+    std::vector<std::vector<float>> out;
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (wholeFileStretch (loop().sample, ratioOf (state), options, out));
+        times.push_back (secondsSince (start));
+    }
+    std::sort (times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    if (engine == 0)
+        references()[{0, state.range (0)}] = median;
+    report (state, median);
+}
+void ReferenceR2 (benchmark::State& state)
+{
+    WholeFileOneThread (state, 0);
+}
+void BeforeR3OneThread (benchmark::State& state)
+{
+    WholeFileOneThread (state, 1);
+}
+BENCHMARK (ReferenceR2)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BeforeR3OneThread)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 
 void StretchDrumLoop (benchmark::State& state)
 {
-    const double ratio = static_cast<double> (state.range (0)) / 10000.0;
-    const zoral::SampleData loop = makeDrumLoop (60.0, 44100.0);
+    const double ratio = ratioOf (state);
+    const auto& source = loop().sample;
     const long before = zoral::bench::statusKilobytes ("VmRSS:");
 
     long peakKb = 0;
+    std::vector<double> times;
+    std::shared_ptr<zoral::SampleData> copy;
     for (auto _ : state)
     {
+        copy.reset();
         zoral::bench::resetPeakResident();
-        auto copy = zoral::stretch::stretchedCopy (loop, ratio);
-        benchmark::DoNotOptimize (copy->channels.data());
+        const auto start = std::chrono::steady_clock::now();
+        copy = zoral::stretch::stretchedCopy (source, ratio);
+        times.push_back (secondsSince (start));
         if (!isValid (*copy))
             state.SkipWithError ("the stretch failed");
         peakKb = std::max (peakKb, zoral::bench::statusKilobytes ("VmHWM:") - before);
     }
-    state.counters["audioSeconds"] = 60.0;
+    std::sort (times.begin(), times.end());
+    report (state, times[times.size() / 2]);
     state.counters["peakExtraMB"] = static_cast<double> (peakKb) / 1024.0;
-    state.counters["outputMB"] = static_cast<double> (std::llround (loop.numFrames * ratio)) * 2 * 4 / 1e6;
-}
+    state.counters["outputMB"] = static_cast<double> (copy->numFrames) * 2 * 4 / 1e6;
 
-BENCHMARK (StretchDrumLoop)
-    ->Arg (8333) // 100 BPM loop at 120 BPM
-    ->Arg (12500)
-    ->Unit (benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations (2);
+    if (isValid (*copy))
+    {
+        state.counters["onset_recall"] = zoral::test::onsetRecall (source, *copy, loop().hits, ratio, 0.013);
+        double loudest = 0.0;
+        const int ms = static_cast<int> (rate / 1000.0);
+        for (size_t k = 1; k < loop().hits.size(); ++k)
+        {
+            const auto hit = static_cast<int> (std::lround (loop().hits[k] * ratio));
+            for (int from = hit - 12 * ms; from < hit - ms && hit < copy->numFrames; from += ms)
+            {
+                double sum = 0.0;
+                for (const auto& channel : copy->channels)
+                    for (int i = from; i < from + ms; ++i)
+                        sum += channel[static_cast<size_t> (i)] * channel[static_cast<size_t> (i)];
+                loudest = std::max (loudest, sum / (2.0 * ms));
+            }
+        }
+        state.counters["preEcho_dB"] = 10.0 * std::log10 (loudest + 1.0e-30);
+    }
+}
+BENCHMARK (StretchDrumLoop)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (5);
+
+/** Time from the stop request answering true to the stretch returning, 300 ms into a stretch. */
+void StopLatency (benchmark::State& state)
+{
+    const auto& source = loop().sample;
+    std::vector<double> waits;
+    for (auto _ : state)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<double> stoppedAt{0.0};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread owner (
+            [&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                stoppedAt.store (secondsSince (start));
+                stop.store (true);
+            });
+        const auto copy = zoral::stretch::stretchedCopy (source, ratioOf (state), [&] { return stop.load(); });
+        const double returned = secondsSince (start);
+        owner.join();
+        if (isValid (*copy))
+            state.SkipWithError ("the stretch ended before it was stopped");
+        waits.push_back (returned - stoppedAt.load());
+        state.SetIterationTime (returned - stoppedAt.load());
+    }
+    std::sort (waits.begin(), waits.end());
+    state.counters["stop_ms_median"] = 1000.0 * waits[waits.size() / 2];
+    state.counters["stop_ms_worst"] = 1000.0 * waits.back();
+}
+BENCHMARK (StopLatency)->Arg (12500)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (7);
 
 } // namespace

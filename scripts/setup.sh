@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   clang libclang-rt-14-dev
+  sox
   xvfb xauth python3
   fonts-inter fonts-jetbrains-mono fonts-dejavu-core
 )

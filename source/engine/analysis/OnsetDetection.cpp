@@ -2,6 +2,7 @@
 #include "engine/analysis/OnsetDetection.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/analysis/WorkerThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +33,9 @@ int nearest (double x)
 class MonoMix
 {
 public:
-    explicit MonoMix (const SampleData& sample)
-        : first (sample.channels[0].data())
-        , second (sample.numChannels == 2 ? sample.channels[1].data() : nullptr)
-        , all (sample.channels)
-        , count (sample.numChannels)
+    MonoMix (const float* const* channels, int numChannels)
+        : all (channels)
+        , count (numChannels)
     {
     }
 
@@ -44,37 +43,49 @@ public:
     {
         const auto at = static_cast<size_t> (i);
         if (count == 1)
-            return first[at];
+            return all[0][at];
         if (count == 2)
-            return (0.0f + first[at] + second[at]) / 2.0f;
+            return (0.0f + all[0][at] + all[1][at]) / 2.0f;
         float sum = 0.0f;
-        for (const auto& channel : all)
-            sum += channel[at];
+        for (int c = 0; c < count; ++c)
+            sum += all[c][at];
         return sum / static_cast<float> (count);
     }
 
 private:
-    const float* first;
-    const float* second;
-    const std::vector<std::vector<float>>& all;
+    const float* const* all;
     int count;
 };
 
-/** Block levels in dB of the signal plus four times its first difference. */
-std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop)
+// Blocks whose levels one item of work measures: long enough that handing items to threads
+// costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
+constexpr int levelBlocksPerItem = 512;
+
+/** Block levels in dB of the signal plus four times its first difference, measured on every
+    core, a run of blocks each (each block reads only its own frames and the one before). */
+std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop, const std::function<bool()>& stopRequested)
 {
     std::vector<float> e (static_cast<size_t> (blocks));
-    for (int b = 0; b < blocks; ++b)
-    {
-        double sum = 0.0;
-        for (int i = b * hop; i < (b + 1) * hop; ++i)
-        {
-            const double x = m[i];
-            const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
-            sum += x * x + differenceWeight * d * d;
-        }
-        e[static_cast<size_t> (b)] = static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
-    }
+    const bool whole = forEachOnCores ((blocks + levelBlocksPerItem - 1) / levelBlocksPerItem,
+                                       [&] (int item)
+                                       {
+                                           const int last = std::min (blocks, (item + 1) * levelBlocksPerItem);
+                                           for (int b = item * levelBlocksPerItem; b < last; ++b)
+                                           {
+                                               double sum = 0.0;
+                                               for (int i = b * hop; i < (b + 1) * hop; ++i)
+                                               {
+                                                   const double x = m[i];
+                                                   const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
+                                                   sum += x * x + differenceWeight * d * d;
+                                               }
+                                               e[static_cast<size_t> (b)] =
+                                                   static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
+                                           }
+                                       },
+                                       stopRequested);
+    if (!whole)
+        e.clear();
     return e;
 }
 
@@ -144,25 +155,27 @@ std::vector<Onset> mergeCloseOnsets (const std::vector<Onset>& candidates, int g
 }
 } // namespace
 
-std::vector<Onset> detectOnsets (const SampleData& sample)
+std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, int frames, double sampleRate,
+                                 size_t maxCount, const std::function<bool()>& stopRequested)
 {
-    const int frames = sample.numFrames;
-    if (sample.numChannels < 1 || frames < 2)
+    if (numChannels < 1 || frames < 2)
         return {};
 
-    int hop = nearest (sample.sampleRate * config::onsetHopMs * 0.001);
+    int hop = nearest (sampleRate * config::onsetHopMs * 0.001);
     if (hop <= config::minOnsetHopFrames)
         hop = config::minOnsetHopFrames;
     const int blocks = frames / hop;
     if (blocks < minBlocks)
         return {};
 
-    const MonoMix m (sample);
-    const auto e = blockLevels (m, blocks, hop);
+    const MonoMix m (channels, numChannels);
+    const auto e = blockLevels (m, blocks, hop, stopRequested);
+    if (e.empty())
+        return {}; // stopped
     const auto f = levelFlux (e);
     const float loudest = *std::max_element (e.begin(), e.end());
     const float floor = loudest - config::onsetFloorDb;
-    const int lookBack = static_cast<int> (sample.sampleRate * config::onsetLookBackMs * 0.001);
+    const int lookBack = static_cast<int> (sampleRate * config::onsetLookBackMs * 0.001);
 
     std::vector<Onset> candidates;
     for (int b = firstCandidateBlock; b < blocks; ++b)
@@ -181,14 +194,25 @@ std::vector<Onset> detectOnsets (const SampleData& sample)
     std::stable_sort (candidates.begin(), candidates.end(),
                       [] (const Onset& a, const Onset& b) { return a.position < b.position; });
 
-    const int gap = std::max (1, static_cast<int> (sample.sampleRate * config::onsetMergeGapMs * 0.001));
+    const int gap = std::max (1, static_cast<int> (sampleRate * config::onsetMergeGapMs * 0.001));
     auto onsets = mergeCloseOnsets (candidates, gap);
 
     std::stable_sort (onsets.begin(), onsets.end(),
                       [] (const Onset& a, const Onset& b) { return a.strength > b.strength; });
-    if (onsets.size() > static_cast<size_t> (config::maxOnsets))
-        onsets.resize (static_cast<size_t> (config::maxOnsets));
+    if (onsets.size() > maxCount)
+        onsets.resize (maxCount);
     return onsets;
+}
+
+std::vector<Onset> detectOnsets (const SampleData& sample)
+{
+    if (sample.numChannels < 1 || sample.channels.size() < static_cast<size_t> (sample.numChannels))
+        return {};
+    std::vector<const float*> channels;
+    for (int c = 0; c < sample.numChannels; ++c)
+        channels.push_back (sample.channels[static_cast<size_t> (c)].data());
+    return detectOnsets (channels.data(), sample.numChannels, sample.numFrames, sample.sampleRate,
+                         static_cast<size_t> (config::maxOnsets));
 }
 
 } // namespace zoral::chop

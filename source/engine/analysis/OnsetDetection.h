@@ -3,6 +3,8 @@
 
 #include "engine/SampleData.h"
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace zoral::chop
@@ -18,5 +20,12 @@ namespace zoral::chop
     keeps no state. A sample with no channel, fewer than 2 frames or fewer than 6 blocks gives
     an empty list. Allocates a few floats per block, never a copy of the audio. */
 std::vector<Onset> detectOnsets (const SampleData& sample);
+
+/** [any] The same detection on bare channels (numChannels pointers to numFrames values each),
+    keeping the maxCount strongest: the stretch cuts and guards every hit of a long sample, far
+    more than a sample's list keeps. 'stopRequested', when given, is asked on the calling thread
+    every few milliseconds; once it answers true the detection gives up and returns nothing. */
+std::vector<Onset> detectOnsets (const float* const* channels, int numChannels, int numFrames, double sampleRate,
+                                 size_t maxCount, const std::function<bool()>& stopRequested = {});
 
 } // namespace zoral::chop

@@ -4,11 +4,14 @@
 #include "engine/EngineConfig.h"
 #include "engine/analysis/OnsetDetection.h"
 #include "engine/analysis/TempoEstimate.h"
+#include "engine/analysis/WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace zoral
 {
@@ -16,6 +19,14 @@ namespace
 {
 // Frames decoded between two looks at the stop request: a fraction of a second of work.
 constexpr int decodeChunkFrames = 1 << 20;
+// Where a file is read on every core: frames per piece (a few milliseconds of reading, so that a
+// stop request reaches every thread soon), and runs of pieces per core (each run opens a reader
+// of its own; more runs than cores even out cores that other work slows).
+constexpr int parallelPieceFrames = 1 << 16;
+constexpr int runsPerCore = 4;
+// Fresh channels are zeroed this many frames at a time, a few milliseconds each (the first touch
+// of fresh memory faults its pages in), the longest a stop request waits there.
+constexpr size_t zeroingStepFrames = 1u << 20;
 
 // JUCE's WAV and AIFF readers step through a file in pieces of whole frames that fit a 5760-byte
 // buffer, dividing the buffer's size by the frame's. A wider frame (a header claiming thousands of
@@ -74,11 +85,141 @@ SampleLoadResult failure (const char* text)
     return {nullptr, juce::String (text)};
 }
 
-void replaceNonFinite (std::vector<float>& values) noexcept
+void replaceNonFinite (float* values, int count) noexcept
 {
-    for (auto& x : values)
-        if (!std::isfinite (x))
-            x = 0.0f;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite (values[i]))
+            values[i] = 0.0f;
+}
+
+/** The sample a reader describes, with its channels at full length (resident, all zeros), or a
+    failure when its length, channels or frame size rule it out, or when 'stopRequested' stops it.
+    Throws std::bad_alloc. */
+SampleLoadResult emptySampleFor (const juce::AudioFormatReader& reader, const std::string& path,
+                                 const StopRequest& stopRequested)
+{
+    const juce::int64 length = reader.lengthInSamples;
+    if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
+        return failure (loadError::emptyOrTooLong);
+    const juce::int64 frameBytes = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    if (frameBytes == 0 || frameBytes > maxReadableFrameBytes)
+        return failure (loadError::unsupportedFormat);
+
+    auto sample = std::make_shared<SampleData>();
+    sample->sampleRate = reader.sampleRate > 0.0 ? reader.sampleRate : config::fallbackSampleRate;
+    sample->numChannels = static_cast<int> (std::min (reader.numChannels, 2u));
+    sample->numFrames = static_cast<int> (length);
+    sample->path = path;
+    // The whole length at once, so running out of memory shows before any decoding.
+    sample->channels.resize (static_cast<size_t> (sample->numChannels));
+    for (auto& channel : sample->channels)
+    {
+        const auto frames = static_cast<size_t> (sample->numFrames);
+        channel.reserve (frames);
+        // Zeroed a step at a time, with a look at the request between steps.
+        while (channel.size() < frames)
+        {
+            if (stopped (stopRequested))
+                return failure (loadError::readFailed);
+            channel.resize (std::min (frames, channel.size() + zeroingStepFrames));
+        }
+    }
+    return {std::move (sample), {}};
+}
+
+/** Reads frames [start, start + count) of the file into the sample's channels, non-finite values
+    made 0. */
+bool readPiece (juce::AudioFormatReader& reader, SampleData& sample, int start, int count)
+{
+    float* piece[2] = {};
+    for (size_t c = 0; c < sample.channels.size(); ++c)
+        piece[c] = sample.channels[c].data() + start;
+    if (!reader.read (piece, sample.numChannels, start, count))
+        return false;
+    for (size_t c = 0; c < sample.channels.size(); ++c)
+        replaceNonFinite (piece[c], count);
+    return true;
+}
+
+/** True for the formats whose frames lie in the file as they are (WAV, AIFF): a reader can start
+    anywhere at no cost, so several read one file at once. */
+bool readsAnywhere (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == juce::WavAudioFormat().getFormatName() ||
+           reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+}
+
+/** The decoding part of a load from a WAV or AIFF file: the pieces read on every core, each by a
+    reader of its own. Only the calling thread asks 'stopRequested'; the others see its answer
+    before their next piece. */
+SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatReader& first, const std::string& path,
+                                const StopRequest& stopRequested)
+{
+    auto result = emptySampleFor (first, path, stopRequested);
+    if (result.sample == nullptr)
+        return result;
+    SampleData& sample = *result.sample;
+
+    std::atomic<bool> stop{false}, failed{false};
+    const auto caller = std::this_thread::get_id();
+    const int pieces = (sample.numFrames + parallelPieceFrames - 1) / parallelPieceFrames;
+    const int runs = std::min (pieces, coreCount() * runsPerCore);
+    const bool whole = forEachOnCores (
+        runs,
+        [&] (int run)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            if (reader == nullptr || reader->lengthInSamples != first.lengthInSamples ||
+                reader->numChannels != first.numChannels)
+            {
+                failed.store (true); // the file changed under the load
+                return;
+            }
+            for (int p = pieces * run / runs; p < pieces * (run + 1) / runs; ++p)
+            {
+                if (std::this_thread::get_id() == caller && stopped (stopRequested))
+                    stop.store (true);
+                if (stop.load() || failed.load())
+                    return;
+                const int start = p * parallelPieceFrames;
+                if (!readPiece (*reader, sample, start, std::min (parallelPieceFrames, sample.numFrames - start)))
+                    failed.store (true);
+            }
+        },
+        stopRequested);
+    if (!whole || stop.load() || failed.load())
+        return failure (loadError::readFailed);
+    return result;
+}
+/** Adds the onsets and the tempo to a decoded sample; a failed decode passes through. Both
+    analyses ask 'stopRequested' as they go. */
+SampleLoadResult analyse (SampleLoadResult decoded, const StopRequest& stopRequested)
+{
+    if (decoded.sample == nullptr)
+        return decoded;
+    // Once the owner has said stop, the analyses only give up; the load then fails.
+    bool stopSeen = false;
+    const StopRequest latched = [&] { return stopSeen = stopSeen || stopped (stopRequested); };
+    if (latched())
+        return failure (loadError::readFailed);
+    try
+    {
+        SampleData& sample = *decoded.sample;
+        std::vector<const float*> channels;
+        for (const auto& channel : sample.channels)
+            channels.push_back (channel.data());
+        sample.onsets = chop::detectOnsets (channels.data(), sample.numChannels, sample.numFrames, sample.sampleRate,
+                                            static_cast<size_t> (config::maxOnsets), latched);
+        if (!stopSeen)
+            sample.bpm = sync::estimateBpm (sample, latched);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failure (loadError::readFailed); // the half-analysed sample goes with the result
+    }
+    return stopSeen ? failure (loadError::readFailed) : std::move (decoded);
 }
 } // namespace
 
@@ -97,7 +238,10 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
         if (reader == nullptr)
             return failure (loadError::unsupportedFormat);
 
-        return loadSample (*reader, file.getFullPathName().toStdString(), stopRequested);
+        const auto path = file.getFullPathName().toStdString();
+        return analyse (readsAnywhere (*reader) ? decodeOnCores (file, *reader, path, stopRequested)
+                                                : decodeSample (*reader, path, stopRequested),
+                        stopRequested);
     }
     catch (const std::bad_alloc&)
     {
@@ -107,68 +251,27 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 
 SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path, const StopRequest& stopRequested)
 {
-    auto result = decodeSample (reader, path, stopRequested);
-    if (result.sample == nullptr)
-        return result;
-    if (stopped (stopRequested))
-        return failure (loadError::readFailed);
-
-    try
-    {
-        result.sample->onsets = chop::detectOnsets (*result.sample);
-        result.sample->bpm = sync::estimateBpm (*result.sample);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return failure (loadError::readFailed); // the half-analysed sample goes with the result
-    }
-    return result;
+    return analyse (decodeSample (reader, path, stopRequested), stopRequested);
 }
 
 SampleLoadResult decodeSample (juce::AudioFormatReader& reader, const std::string& path,
                                const StopRequest& stopRequested)
 {
-    const juce::int64 length = reader.lengthInSamples;
-    if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
-        return failure (loadError::emptyOrTooLong);
-    const juce::int64 frameBytes = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-    if (frameBytes == 0 || frameBytes > maxReadableFrameBytes)
-        return failure (loadError::unsupportedFormat);
-
     try
     {
-        auto sample = std::make_shared<SampleData>();
-        sample->sampleRate = reader.sampleRate > 0.0 ? reader.sampleRate : config::fallbackSampleRate;
-        sample->numChannels = static_cast<int> (std::min (reader.numChannels, 2u));
-        sample->numFrames = static_cast<int> (length);
-        sample->path = path;
-
-        // Straight into the sample's own channels: no second copy of the audio is ever held. The
-        // whole length is reserved at once (so running out of memory shows before any decoding)
-        // but filled piece by piece, so a stop request is seen within one piece.
-        auto& channels = sample->channels;
-        channels.resize (static_cast<size_t> (sample->numChannels));
-        for (auto& channel : channels)
-            channel.reserve (static_cast<size_t> (sample->numFrames));
-
-        for (int start = 0; start < sample->numFrames; start += decodeChunkFrames)
+        auto result = emptySampleFor (reader, path, stopRequested);
+        if (result.sample == nullptr)
+            return result;
+        // Piece by piece, so a stop request is seen within one piece.
+        SampleData& sample = *result.sample;
+        for (int start = 0; start < sample.numFrames; start += decodeChunkFrames)
         {
             if (stopped (stopRequested))
                 return failure (loadError::readFailed);
-            const int count = std::min (decodeChunkFrames, sample->numFrames - start);
-            float* piece[2] = {};
-            for (size_t c = 0; c < channels.size(); ++c)
-            {
-                channels[c].resize (static_cast<size_t> (start + count));
-                piece[c] = channels[c].data() + start;
-            }
-            if (!reader.read (piece, sample->numChannels, start, count))
+            if (!readPiece (reader, sample, start, std::min (decodeChunkFrames, sample.numFrames - start)))
                 return failure (loadError::readFailed);
         }
-
-        for (auto& channel : sample->channels)
-            replaceNonFinite (channel);
-        return {std::move (sample), {}};
+        return result;
     }
     catch (const std::bad_alloc&)
     {

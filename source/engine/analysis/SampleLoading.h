@@ -42,11 +42,16 @@ using StopRequest = std::function<bool()>;
     step through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
     longer than the file), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
     or no channels), "Read failed" (the decoder fails, or memory runs out). 'stopRequested', when
-    given, is asked between pieces of about a million frames and before the analysis; a load it
-    stops ends with no sample and "Read failed" (it is meant for an owner that is going away). */
+    given, is asked on the calling thread only, every few milliseconds (between pieces of the
+    decoding and of the analysis); a load it stops ends with no sample and "Read failed" (it is
+    meant for an owner that is going away).
+
+    WAV and AIFF files, whose frames can be read from anywhere, are read by a reader per core;
+    the analysis runs on every core as well. */
 SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequested = {});
 
-/** [worker] The same load from a reader that is already open; path is stored in the sample. */
+/** [worker] The same load from a reader that is already open, read by that reader alone, a
+    million frames at a time; path is stored in the sample. */
 SampleLoadResult loadSample (juce::AudioFormatReader& reader, const std::string& path,
                              const StopRequest& stopRequested = {});
 

@@ -13,15 +13,25 @@ namespace zoral::stretch
 
     input and output hold numChannels channel pointers; input channels have inputLength frames,
     output channels room for outputLength frames, all of which are written (zeros on failure are not
-    promised: on false the output content is unspecified). sampleRate only sizes the analysis
-    windows in time; the frames themselves are stretched whatever the rate.
+    promised: on false the output content is unspecified). sampleRate sizes the analysis windows
+    and the hit detection in time; the frames themselves are stretched whatever the rate.
 
-    Offline and whole-file: the stretcher first studies all of the input, so the transients it
-    keeps are those of the complete sample. Takes seconds for minutes of audio; allocates.
+    Offline and whole-file: the stretcher studies all of its input first. A long input is cut at
+    hits into pieces of a few seconds, stretched at once on helper threads (one per core, the
+    calling thread among them) and joined just before the hits, where a join is masked; the
+    cutting depends on the input only, so the result is the same on any machine. Each stretcher
+    running at once holds about 4 MB, so the last pieces of a long output (as much output as all
+    the stretchers hold) run one at a time: where the output's pages come in as they are written
+    (stretchedCopy's do), the whole stretch then needs about one stretcher's memory beside its
+    output. Afterwards the pre-echo the stretcher leaves before each hit is taken out, so that the
+    onset detector finds the hits of the copy where the ratio puts them. Allocates; takes a
+    fraction of a second for a minute of audio on a few cores.
 
     Returns false for a null pointer, fewer than one channel, an empty input or output, when the
-    stretcher fails (including running out of memory), or when 'stopRequested', asked between
-    blocks of a few thousand frames, returns true (meant for an owner that is going away). */
+    stretcher fails (including running out of memory), or when 'stopRequested' returns true
+    (meant for an owner that is going away). Only the calling thread asks it, every few
+    milliseconds while the pieces are stretched; the helpers stop within one block of a few
+    thousand frames and are joined before this returns. */
 bool exact (const float* const* input, int inputLength, float* const* output, int outputLength, int numChannels,
             double sampleRate, const std::function<bool()>& stopRequested = {});
 

@@ -2,6 +2,7 @@
 #include "engine/analysis/TempoEstimate.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/analysis/WorkerThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,25 +22,46 @@ constexpr double octaveSpread = 0.75;  // octaves from 120 BPM at which the pref
 constexpr double standOutFactor = 1.6; // the winner's correlation against the average
 constexpr double snapTolerance = 0.04; // relative distance to a whole number of beats that snaps
 
-/** Level rises between 10 ms blocks of the channels' mean, in dB, 0 where the level falls. */
-std::vector<float> levelRises (const SampleData& sample, int blocks, int hop)
+// Blocks whose levels one item of work measures: long enough that handing items to threads
+// costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
+constexpr int levelBlocksPerItem = 512;
+
+/** Level rises between 10 ms blocks of the channels' mean, in dB, 0 where the level falls. The
+    levels are measured on every core, a run of blocks each; the rises are taken after. */
+std::vector<float> levelRises (const SampleData& sample, int blocks, int hop,
+                               const std::function<bool()>& stopRequested)
 {
+    std::vector<float> levels (static_cast<size_t> (blocks));
+    const bool whole =
+        forEachOnCores ((blocks + levelBlocksPerItem - 1) / levelBlocksPerItem,
+                        [&] (int item)
+                        {
+                            const int last = std::min (blocks, (item + 1) * levelBlocksPerItem);
+                            for (int b = item * levelBlocksPerItem; b < last; ++b)
+                            {
+                                double power = 0.0;
+                                for (int i = b * hop; i < (b + 1) * hop; ++i)
+                                {
+                                    double y = 0.0;
+                                    for (int c = 0; c < sample.numChannels; ++c)
+                                        y += sample.channels[static_cast<size_t> (c)][static_cast<size_t> (i)];
+                                    y /= sample.numChannels;
+                                    power += y * y;
+                                }
+                                levels[static_cast<size_t> (b)] =
+                                    static_cast<float> (10.0 * std::log10 (power / hop + 1.0e-12));
+                            }
+                        },
+                        stopRequested);
+    if (!whole)
+        return {};
+
     std::vector<float> v (static_cast<size_t> (blocks));
     float previous = silenceDb;
-    for (int b = 0; b < blocks; ++b)
+    for (size_t b = 0; b < v.size(); ++b)
     {
-        double power = 0.0;
-        for (int i = b * hop; i < (b + 1) * hop; ++i)
-        {
-            double y = 0.0;
-            for (int c = 0; c < sample.numChannels; ++c)
-                y += sample.channels[static_cast<size_t> (c)][static_cast<size_t> (i)];
-            y /= sample.numChannels;
-            power += y * y;
-        }
-        const auto level = static_cast<float> (10.0 * std::log10 (power / hop + 1.0e-12));
-        v[static_cast<size_t> (b)] = std::max (0.0f, level - previous);
-        previous = level;
+        v[b] = std::max (0.0f, levels[b] - previous);
+        previous = levels[b];
     }
     return v;
 }
@@ -73,32 +95,53 @@ struct BestTempo
     int scored = 0;
 };
 
-BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds)
+/** Scores every tempo, the correlations of each on whichever core is free, then picks the
+    winner in tempo order, so the result is the same however the work was shared. */
+BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds, const std::function<bool()>& stopRequested)
 {
     const double halfLength = static_cast<double> (v.size()) / 2.0;
-    BestTempo best;
+    std::vector<double> tempos;
     for (double tempo = config::minTempoBpm; tempo <= config::maxTempoBpm; tempo += config::tempoStepBpm)
+        tempos.push_back (tempo);
+
+    std::vector<double> beats (tempos.size()), scores (tempos.size());
+    std::vector<char> scored (tempos.size(), 0);
+    const bool whole = forEachOnCores (
+        static_cast<int> (tempos.size()),
+        [&] (int k)
+        {
+            const auto at = static_cast<size_t> (k);
+            const double lag = 60.0 / tempos[at] / blockSeconds;
+            if (lag > halfLength)
+                return;
+            const double beat = correlation (v, lag);
+            double score = beat;
+            for (int multiple = 2; multiple <= 4; ++multiple)
+                if (multiple * lag <= halfLength)
+                    score += harmonicWeight * correlation (v, multiple * lag);
+            beats[at] = beat;
+            scores[at] = score;
+            scored[at] = 1;
+        },
+        stopRequested);
+    if (!whole)
+        return {};
+
+    BestTempo best;
+    for (size_t k = 0; k < tempos.size(); ++k)
     {
-        const double lag = 60.0 / tempo / blockSeconds;
-        if (lag > halfLength)
+        if (!scored[k])
             continue;
-
-        const double beat = correlation (v, lag);
-        double score = beat;
-        for (int multiple = 2; multiple <= 4; ++multiple)
-            if (multiple * lag <= halfLength)
-                score += harmonicWeight * correlation (v, multiple * lag);
-
-        const double octaves = std::log2 (tempo / config::preferredTempoBpm) / octaveSpread;
+        const double octaves = std::log2 (tempos[k] / config::preferredTempoBpm) / octaveSpread;
         const double weight = std::exp (-0.5 * octaves * octaves);
 
         ++best.scored;
-        best.sumOfAbsCorrelations += std::abs (beat);
-        if (weight * score > best.weightedScore)
+        best.sumOfAbsCorrelations += std::abs (beats[k]);
+        if (weight * scores[k] > best.weightedScore)
         {
-            best.weightedScore = weight * score;
-            best.bpm = tempo;
-            best.beatCorrelation = beat;
+            best.weightedScore = weight * scores[k];
+            best.bpm = tempos[k];
+            best.beatCorrelation = beats[k];
         }
     }
     return best;
@@ -106,6 +149,11 @@ BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds)
 } // namespace
 
 double estimateBpm (const SampleData& sample)
+{
+    return estimateBpm (sample, {});
+}
+
+double estimateBpm (const SampleData& sample, const std::function<bool()>& stopRequested)
 {
     if (sample.numChannels < 1 || sample.numFrames < 2)
         return 0.0;
@@ -122,7 +170,9 @@ double estimateBpm (const SampleData& sample)
         return 0.0;
     const double blockSeconds = hop / sample.sampleRate;
 
-    auto v = levelRises (sample, blocks, hop);
+    auto v = levelRises (sample, blocks, hop, stopRequested);
+    if (v.empty())
+        return 0.0; // stopped
     const auto rises = std::count_if (v.begin() + firstCountedBlock, v.end(), [] (float x) { return x > minRiseDb; });
     if (rises < minRises)
         return 0.0;
@@ -134,7 +184,7 @@ double estimateBpm (const SampleData& sample)
     for (auto& x : v)
         x = static_cast<float> (x - mean);
 
-    const auto best = scoreTempos (v, blockSeconds);
+    const auto best = scoreTempos (v, blockSeconds, stopRequested);
     // A positive score means at least one tempo was scored and won.
     if (best.weightedScore <= 0.0 || best.beatCorrelation < standOutFactor * (best.sumOfAbsCorrelations / best.scored))
         return 0.0;

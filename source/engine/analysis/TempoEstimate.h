@@ -3,6 +3,8 @@
 
 #include "engine/SampleData.h"
 
+#include <functional>
+
 namespace zoral::sync
 {
 
@@ -16,5 +18,9 @@ namespace zoral::sync
     count and rate; keeps no state. Shorter than 0.8 s, fewer than 32 blocks or fewer than four
     rises of more than 3 dB give 0. */
 double estimateBpm (const SampleData& sample);
+
+/** [worker] The same estimate, spread over every core, with 'stopRequested' asked on the calling
+    thread every few milliseconds; once it answers true the estimate gives up and returns 0. */
+double estimateBpm (const SampleData& sample, const std::function<bool()>& stopRequested);
 
 } // namespace zoral::sync

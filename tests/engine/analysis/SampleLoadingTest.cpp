@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace zoral::test
 {
@@ -179,6 +180,10 @@ const LoadCase loadCases[] = {
     {"SixChannelsGiveTheFirstTwo", fileOf<Wav> ("a.wav", pattern (6, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
     {"FloatNonFiniteBecomesZero", fileOf<Wav> ("a.wav", nonFinite, 32), nullptr, nonFiniteAsZero, 0.0f},
     {"Aiff", fileOf<juce::AiffAudioFormat> ("a.aif", pattern (2, 3000), 16), nullptr, pattern (2, 3000), 1.0e-4f},
+    // Long enough to be read in several pieces by several readers at once.
+    {"LongWavReadInPieces", fileOf<Wav> ("a.wav", pattern (2, 700001), 24), nullptr, pattern (2, 700001), 1.0e-6f},
+    {"LongAiffReadInPieces", fileOf<juce::AiffAudioFormat> ("a.aif", pattern (2, 600000), 16), nullptr,
+     pattern (2, 600000), 1.0e-4f},
     {"Flac", fileOf<juce::FlacAudioFormat> ("a.flac", pattern (2, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
     // Lossy: a plain sine comes back close, not equal.
     {"OggVorbis", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5), nullptr, sine441, 0.05f},
@@ -461,33 +466,70 @@ TEST (SampleLoading, ReaderCases)
 
 TEST (SampleLoading, StopRequestAbandonsTheLoadBetweenPieces)
 {
-    // 2,500,000 frames decode in three pieces; the request is asked before each and once more
-    // before the analysis.
+    // 2,500,000 frames decode in three pieces; a request that answers true once the reader has
+    // read so many pieces stops the load before the next (or, after the last, before the
+    // analysis). Once true, it may answer false again: the load stays stopped.
     struct Case
     {
         const char* name;
-        int stopAtQuestion; // 0: never
+        int stopAfterReads; // -1: never
+        bool answerOnce;
         int wantReads;
         bool wantSample;
     };
     const Case cases[] = {
-        {"before anything is read", 1, 0, false},
-        {"after the first piece", 2, 1, false},
-        {"before the analysis", 4, 3, false},
-        {"never", 0, 3, true},
+        {"before anything is read", 0, false, 0, false},
+        {"after the first piece", 1, false, 1, false},
+        {"before the analysis", 3, false, 3, false},
+        {"answered once, in the analysis", 3, true, 3, false},
+        {"never", -1, false, 3, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         FakeReader reader (44100.0, 2, 2500000, FakeReader::Behaviour::ramp);
-        int questions = 0;
-        const auto result = loadSample (reader, "x.wav", [&] { return ++questions == c.stopAtQuestion; });
+        int answered = 0;
+        const auto result = loadSample (reader, "x.wav",
+                                        [&]
+                                        {
+                                            const bool stop = reader.reads == c.stopAfterReads &&
+                                                              (!c.answerOnce || answered == 0);
+                                            answered += stop ? 1 : 0;
+                                            return stop;
+                                        });
         EXPECT_EQ (reader.reads, c.wantReads);
         EXPECT_EQ (result.sample != nullptr, c.wantSample);
         if (!c.wantSample)
             EXPECT_EQ (result.error, juce::String (loadError::readFailed));
         else
             EXPECT_EQ (result.sample->channels[1][2499999], static_cast<float> (1000 + 2499999) / 65536.0f);
+    }
+}
+
+TEST (SampleLoadingThreads, LongWavReadOnEveryCoreStopsWhenAsked)
+{
+    // A WAV is read by a reader per core. The owner's question may only be safe on its own thread
+    // (the processor's asks its pool job), and its answer must stop every reader, whether it comes
+    // while memory is made ready, while the file is read or while it is analysed (every stage
+    // asks at least once: while the first channel's memory is made ready, the second's, the file
+    // read, before the analysis, in the onsets and in the tempo).
+    const auto file = write (freshFixtureFolder ("stop").getChildFile ("a.wav"), juce::WavAudioFormat(),
+                             pattern (2, 3000000), 16);
+    const auto caller = std::this_thread::get_id();
+    for (const int stopAt : {1, 2, 3, 4, 5, 6})
+    {
+        SCOPED_TRACE (stopAt);
+        int asked = 0;
+        bool askedElsewhere = false;
+        const auto result = loadSample (file,
+                                        [&]
+                                        {
+                                            askedElsewhere = askedElsewhere || std::this_thread::get_id() != caller;
+                                            return ++asked >= stopAt;
+                                        });
+        EXPECT_EQ (result.sample, nullptr);
+        EXPECT_EQ (result.error, juce::String (loadError::readFailed));
+        EXPECT_FALSE (askedElsewhere);
     }
 }
 

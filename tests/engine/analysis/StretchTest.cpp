@@ -2,11 +2,15 @@
 #include "engine/analysis/Stretch.h"
 
 #include "engine/SampleFixtures.h"
+#include "support/DrumLoops.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace zoral
@@ -303,6 +307,188 @@ TEST (StretchedCopy, SourceWithoutItsAudioGivesNoCopy)
     SampleData silent;
     silent.numFrames = 1000; // no channels at all
     EXPECT_FALSE (isValid (*stretch::stretchedCopy (silent, 0.8)));
+}
+
+//==================================================================================================
+// Drum loops, the material BPM SYNC meets most. Each row stretches a generated loop of
+// sixteenths at 100 BPM and holds the copy to the original: its exact length, the pitch of the
+// pad under it, every hit at its stretched place, and the instrument's own onset detector
+// finding the hits again (a stretch that smears hits leaves loops that slice wrong once they
+// are recorded or exported and loaded back).
+struct LoopCase
+{
+    const char* name;
+    double padHz; ///< 0: no pad, every hit rises out of digital silence
+    double ratio;
+    double rate;
+};
+
+using StretchDrumLoops = NamedCaseTest<LoopCase>;
+
+TEST_P (StretchDrumLoops, KeepTheirHitsCrispAndInPlace)
+{
+    const auto& c = GetParam();
+    const auto loop = test::sixteenthsLoop (12.0, c.rate, 100.0, c.padHz);
+    const auto copy = stretch::stretchedCopy (loop.sample, c.ratio);
+    ASSERT_TRUE (isValid (*copy));
+    ASSERT_EQ (copy->numFrames, std::llround (loop.sample.numFrames * c.ratio));
+
+    // The detector puts a hit's start up to two 5 ms blocks and its 3 ms look-back early (under
+    // a pad, at a zero crossing of the pad): that is how closely its finds can agree.
+    constexpr double detectorReachSeconds = 0.013;
+
+    // Every hit the detector sees in the original lands within 5 ms of its stretched place.
+    const int fiveMs = static_cast<int> (0.005 * c.rate);
+    const auto seen = test::detectedPositions (loop.sample);
+    int misplaced = 0;
+    for (size_t k = 1; k < loop.hits.size(); ++k)
+    {
+        if (!test::holdsNear (seen, loop.hits[k], detectorReachSeconds * c.rate))
+            continue;
+        const int before = test::attackFrame (loop.sample, loop.hits[k], 2 * fiveMs);
+        const auto expected = static_cast<int> (std::lround (before * c.ratio));
+        if (expected + 2 * fiveMs >= copy->numFrames)
+            break;
+        const int after = test::attackFrame (*copy, expected, 2 * fiveMs);
+        if (std::abs (after - expected) > fiveMs)
+        {
+            ++misplaced;
+            ADD_FAILURE() << "hit " << k << " starts at " << after << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ (misplaced, 0);
+
+    // The detector finds at least 98 % of those hits again in the copy.
+    EXPECT_GE (test::onsetRecall (loop.sample, *copy, loop.hits, c.ratio, detectorReachSeconds), 0.98);
+    if (c.padHz > 0.0)
+    {
+        EXPECT_NEAR (test::dominantHz (*copy, c.padHz), c.padHz, 0.01 * c.padHz);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sixteenths, StretchDrumLoops,
+                          testing::Values (LoopCase{"OutOfSilenceHundredToHundredTwenty", 0.0, 0.8333, 44100.0},
+                                           LoopCase{"OutOfSilenceHundredToEighty", 0.0, 1.25, 44100.0},
+                                           LoopCase{"OverAPadHundredToHundredTwenty", 440.0, 0.8333, 44100.0},
+                                           LoopCase{"OverAPadHundredToEighty", 440.0, 1.25, 44100.0},
+                                           LoopCase{"OutOfSilenceAt48kDoubleTime", 0.0, 0.5, 48000.0},
+                                           LoopCase{"OutOfSilenceAt48kHalfTime", 0.0, 2.0, 48000.0}),
+                          CaseName());
+
+TEST (StretchDrumLoop, NothingRisesOutOfTheSilenceBeforeAHit)
+{
+    // The stretcher's windows spread each hit backwards; out of digital silence that pre-echo
+    // (-20 to -50 dB in the 12 ms before a hit once) rose more steeply than the hit, and the
+    // onset detector lost the hit to it. Each millisecond from 12 ms to 1 ms before a hit, whose
+    // original lies in a 37 ms gap of digital silence, must stay below -100 dB.
+    constexpr double rate = 44100.0;
+    const int ms = static_cast<int> (rate / 1000.0);
+    for (const double ratio : {0.8333, 1.25})
+    {
+        SCOPED_TRACE (ratio);
+        const auto loop = test::sixteenthsLoop (6.0, rate, 100.0);
+        const auto copy = stretch::stretchedCopy (loop.sample, ratio);
+        ASSERT_TRUE (isValid (*copy));
+        double loudest = 0.0;
+        for (size_t k = 1; k < loop.hits.size(); ++k)
+        {
+            const auto hit = static_cast<int> (std::lround (loop.hits[k] * ratio));
+            for (int start = hit - 12 * ms; start < hit - ms; start += ms)
+            {
+                double sum = 0.0;
+                for (const auto& channel : copy->channels)
+                    for (int i = start; i < start + ms; ++i)
+                        sum += channel[static_cast<size_t> (i)] * channel[static_cast<size_t> (i)];
+                loudest = std::max (loudest, sum / (2.0 * ms));
+            }
+        }
+        EXPECT_LT (10.0 * std::log10 (loudest + 1.0e-30), -100.0) << "dB, the loudest millisecond";
+    }
+}
+
+TEST (StretchDrumLoop, ToneUnderTheHitsKeepsItsLevelThroughout)
+{
+    // A long stretch runs in pieces that start at hits; a tone going on under the hits must come
+    // through every join without a dip. Noise bursts every 700 ms over a steady 440 Hz tone.
+    constexpr double rate = 44100.0;
+    const int frames = static_cast<int> (20.0 * rate);
+    auto tone = test::sine (frames, 440.0, rate, 0.3f);
+    std::vector<int> bursts;
+    uint32_t noise = 7;
+    for (int at = static_cast<int> (0.35 * rate); at + 441 < frames; at += static_cast<int> (0.7 * rate))
+    {
+        bursts.push_back (at);
+        for (int i = 0; i < 441; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            tone[static_cast<size_t> (at + i)] += 0.8f * (static_cast<float> (noise >> 8) / 8388608.0f - 1.0f);
+        }
+    }
+    SampleData source = *test::makeSample ({tone, tone}, rate);
+
+    for (const double ratio : {0.8333, 1.25})
+    {
+        SCOPED_TRACE (ratio);
+        const auto copy = stretch::stretchedCopy (source, ratio);
+        ASSERT_TRUE (isValid (*copy));
+        // 2 ms blocks from 0.2 s to 0.2 s before the end, skipping the bursts themselves.
+        const int block = 88;
+        const double toneRms = 0.3 / std::sqrt (2.0);
+        int dips = 0;
+        for (int start = static_cast<int> (0.2 * rate); start + block < copy->numFrames - 0.2 * rate; start += block)
+        {
+            const bool inBurst = std::any_of (bursts.begin(), bursts.end(),
+                                              [&] (int b)
+                                              {
+                                                  const auto at = static_cast<int> (std::lround (b * ratio));
+                                                  return start + block > at - 44 && start < at + 441 + 441;
+                                              });
+            if (inBurst)
+                continue;
+            double sum = 0.0;
+            for (int i = start; i < start + block; ++i)
+                sum += copy->channels[0][static_cast<size_t> (i)] * copy->channels[0][static_cast<size_t> (i)];
+            const double rms = std::sqrt (sum / block);
+            if (rms < 0.316 * toneRms)
+            {
+                ++dips;
+                ADD_FAILURE() << "at frame " << start << " the tone is at " << 20.0 * std::log10 (rms / toneRms)
+                              << " dB";
+            }
+        }
+        EXPECT_EQ (dips, 0);
+    }
+}
+
+//==================================================================================================
+TEST (StretchThreads, StopRequestEndsEveryPieceAndIsAskedOnTheCallingThreadOnly)
+{
+    // A minute of loop runs in many pieces on helper threads. The owner's question may only be
+    // safe on its own thread (the processor's asks its pool job); its answer must still reach
+    // every helper, and nothing may be left running when the stretch returns.
+    const auto loop = test::sixteenthsLoop (60.0, 44100.0, 100.0, 440.0);
+    const auto& in = loop.sample.channels;
+    const int outFrames = static_cast<int> (std::lround (loop.sample.numFrames * 1.25));
+    std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<size_t> (outFrames)));
+    const float* ip[] = {in[0].data(), in[1].data()};
+    float* op[] = {out[0].data(), out[1].data()};
+
+    const auto caller = std::this_thread::get_id();
+    int asked = 0;
+    bool askedElsewhere = false;
+    const auto stopAfterTenQuestions = [&]
+    {
+        askedElsewhere = askedElsewhere || std::this_thread::get_id() != caller;
+        return ++asked > 10;
+    };
+    EXPECT_FALSE (stretch::exact (ip, loop.sample.numFrames, op, outFrames, 2, 44100.0, stopAfterTenQuestions));
+    EXPECT_GT (asked, 10);
+    EXPECT_FALSE (askedElsewhere);
+
+    // Never asked to stop, the same stretch succeeds.
+    asked = 0;
+    EXPECT_TRUE (stretch::exact (ip, loop.sample.numFrames, op, outFrames, 2, 44100.0, [&] { return ++asked < 0; }));
+    EXPECT_GT (asked, 0);
 }
 
 } // namespace
