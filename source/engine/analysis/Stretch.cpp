@@ -68,6 +68,11 @@ constexpr double joinSeconds = 0.010;
 // the rate); measured for stereo at 44.1 kHz: 3.9 MB.
 constexpr double stretcherBytes = 4.0e6;
 constexpr double stretcherBytesRate = 44100.0;
+/** Above this much output, every piece runs one at a time: a copy that large is what decides how
+    much memory the instrument needs at most, and there the few megabytes that stretchers running
+    side by side keep (each thread's own allocator pool, the lead-ins) must not be added to it.
+    128 MB is a little over six minutes of stereo at 44.1 kHz. */
+constexpr double maxParallelOutputBytes = 128.0e6;
 
 // A plug-in must not write to the host's standard error.
 struct SilentLogger final : RubberBandStretcher::Logger
@@ -304,6 +309,25 @@ std::vector<Piece> planPieces (const std::vector<int>& cuts, int inputLength, in
     return pieces;
 }
 
+/** Crossfades a piece's lead-in with the end of the piece before (already written), over the
+    frames before its cut, and lets the lead-in go. */
+void joinPiece (Piece& p, float* const* output, int numChannels)
+{
+    std::vector<const float*> leadIn;
+    for (const auto& channel : p.leadIn)
+        leadIn.push_back (channel.data());
+    crossfade (output, p.outputStart, leadIn.data(), 0, p.outputCut - p.outputStart, numChannels, true);
+    p.leadIn = {};
+}
+
+/** Joins every piece whose lead-in is still waiting. */
+void joinPieces (std::vector<Piece>& pieces, float* const* output, int numChannels)
+{
+    for (auto& p : pieces)
+        if (!p.leadIn.empty())
+            joinPiece (p, output, numChannels);
+}
+
 /** Stretches pieces [from, to) on every core, each taking the next piece that is left. Only the
     calling thread asks 'stopRequested' (it need not be callable from other threads); the
     helpers see its answer within one stretcher block. */
@@ -333,8 +357,14 @@ bool stretchPieces (std::vector<Piece>& pieces, size_t from, size_t to, const fl
     const StopCheck stopping = [&] { return failed.load() || (stopRequested && stopRequested()); };
     if (oneAtATime)
     {
+        // In order, so the piece before is written and each lead-in can be joined (and freed) at
+        // once instead of waiting beside the output until the end.
         for (int k = 0; k < count && !stopping(); ++k)
+        {
             stretchOne (k, stopping);
+            if (!stopping())
+                joinPiece (pieces[from + static_cast<size_t> (k)], output, numChannels);
+        }
         return !stopping();
     }
     return forEachOnCores (count, stretchOne, stopping) && !failed.load();
@@ -359,19 +389,6 @@ size_t piecesRunAlone (const std::vector<Piece>& pieces, int numChannels, double
         after += static_cast<double> (pieces[k].outputEnd - pieces[k].outputCut) * numChannels * sizeof (float);
     }
     return 0;
-}
-
-/** Crossfades each piece's lead-in with the end of the piece before, over the frames before its
-    cut. */
-void joinPieces (const std::vector<Piece>& pieces, float* const* output, int numChannels)
-{
-    for (const auto& p : pieces)
-    {
-        std::vector<const float*> leadIn;
-        for (const auto& channel : p.leadIn)
-            leadIn.push_back (channel.data());
-        crossfade (output, p.outputStart, leadIn.data(), 0, p.outputCut - p.outputStart, numChannels, true);
-    }
 }
 
 /** Gives the pages wholly inside 'bytes' from 'data' back to the system, where it allows: they
@@ -416,7 +433,9 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
     const int joinFrames = static_cast<int> (std::lround (joinSeconds * rate));
     const auto cuts = chooseCuts (hits, inputLength, rate, joinFrames);
     auto pieces = planPieces (cuts, inputLength, outputLength, joinFrames);
-    const size_t together = pieces.size() - piecesRunAlone (pieces, numChannels, rate);
+    const double outputBytes = static_cast<double> (outputLength) * numChannels * sizeof (float);
+    const size_t together =
+        outputBytes > maxParallelOutputBytes ? 0 : pieces.size() - piecesRunAlone (pieces, numChannels, rate);
     if (!stretchPieces (pieces, 0, together, input, output, numChannels, sampleRate, stopRequested, false))
         return false;
     returnFreedMemory();
