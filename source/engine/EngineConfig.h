@@ -62,6 +62,11 @@ inline constexpr double onsetLookBackMs = 3.0;
 /** Onset detection: hits closer than this merge into the stronger one, ms. */
 inline constexpr double onsetMergeGapMs = 45.0;
 
+/** Onset detection and tempo estimate: level blocks one task measures when the levels are measured
+    on every core. Long enough that handing tasks to threads costs nothing next to it, short enough
+    (a millisecond or two) that a stop request is soon seen. */
+inline constexpr int levelBlocksPerTask = 512;
+
 /** Tempo estimate: level hop, ms (never below minTempoHopFrames frames). */
 inline constexpr double tempoHopMs = 10.0;
 inline constexpr int minTempoHopFrames = 16;

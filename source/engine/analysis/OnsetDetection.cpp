@@ -57,33 +57,26 @@ private:
     int count;
 };
 
-// Blocks whose levels one item of work measures: long enough that handing items to threads
-// costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
-constexpr int levelBlocksPerItem = 512;
-
-/** Block levels in dB of the signal plus four times its first difference, measured on every
-    core, a run of blocks each (each block reads only its own frames and the one before). */
 std::vector<float> blockLevels (const MonoMix& m, int blocks, int hop, const std::function<bool()>& stopRequested)
 {
     std::vector<float> e (static_cast<size_t> (blocks));
-    const bool whole = forEachOnCores ((blocks + levelBlocksPerItem - 1) / levelBlocksPerItem,
-                                       [&] (int item)
-                                       {
-                                           const int last = std::min (blocks, (item + 1) * levelBlocksPerItem);
-                                           for (int b = item * levelBlocksPerItem; b < last; ++b)
-                                           {
-                                               double sum = 0.0;
-                                               for (int i = b * hop; i < (b + 1) * hop; ++i)
-                                               {
-                                                   const double x = m[i];
-                                                   const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
-                                                   sum += x * x + differenceWeight * d * d;
-                                               }
-                                               e[static_cast<size_t> (b)] =
-                                                   static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
-                                           }
-                                       },
-                                       stopRequested);
+    const bool whole = forEachRunOnCores (
+        blocks, config::levelBlocksPerTask,
+        [&] (int first, int end)
+        {
+            for (int b = first; b < end; ++b)
+            {
+                double sum = 0.0;
+                for (int i = b * hop; i < (b + 1) * hop; ++i)
+                {
+                    const double x = m[i];
+                    const double d = i == 0 ? 0.0 : x - static_cast<double> (m[i - 1]);
+                    sum += x * x + differenceWeight * d * d;
+                }
+                e[static_cast<size_t> (b)] = static_cast<float> (10.0 * std::log10 (sum / hop + 1.0e-12));
+            }
+        },
+        stopRequested);
     if (!whole)
         e.clear();
     return e;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <thread>
 
 namespace zoral
 {
@@ -160,13 +159,12 @@ SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatR
         return result;
     SampleData& sample = *result.sample;
 
-    std::atomic<bool> stop{false}, failed{false};
-    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> failed{false};
     const int pieces = (sample.numFrames + parallelPieceFrames - 1) / parallelPieceFrames;
     const int runs = std::min (pieces, coreCount() * runsPerCore);
     const bool whole = forEachOnCores (
         runs,
-        [&] (int run)
+        [&] (int run, const std::function<bool()>& stopping)
         {
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
@@ -179,9 +177,7 @@ SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatR
             }
             for (int p = pieces * run / runs; p < pieces * (run + 1) / runs; ++p)
             {
-                if (std::this_thread::get_id() == caller && stopped (stopRequested))
-                    stop.store (true);
-                if (stop.load() || failed.load())
+                if (stopping() || failed.load())
                     return;
                 const int start = p * parallelPieceFrames;
                 if (!readPiece (*reader, sample, start, std::min (parallelPieceFrames, sample.numFrames - start)))
@@ -189,7 +185,7 @@ SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatR
             }
         },
         stopRequested);
-    if (!whole || stop.load() || failed.load())
+    if (!whole || failed.load())
         return failure (loadError::readFailed);
     return result;
 }

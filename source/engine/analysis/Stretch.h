@@ -21,9 +21,9 @@ namespace zoral::stretch
     calling thread among them) and joined just before the hits, where a join is masked; the
     cutting depends on the input only, so the result is the same on any machine. Each stretcher
     running at once holds about 4 MB, so the last pieces of a long output (as much output as all
-    the stretchers hold) run one at a time: where the output's pages come in as they are written
-    (stretchedCopy's do), the whole stretch then needs about one stretcher's memory beside its
-    output. Afterwards the pre-echo the stretcher leaves before each hit is taken out, so that the
+    the stretchers hold) run one at a time, and an output over 128 MB runs all its pieces one at
+    a time: where the output's pages come in as they are written (stretchedCopy's do), the whole
+    stretch then needs about one stretcher's memory beside its output. Afterwards the pre-echo the stretcher leaves before each hit is taken out, so that the
     onset detector finds the hits of the copy where the ratio puts them. Allocates; takes a
     fraction of a second for a minute of audio on a few cores.
 

@@ -26,14 +26,16 @@ void crossfade (float* const* output, int outStart, const float* const* incoming
 /** [worker] Takes out the pre-echo a frequency-domain stretch leaves before each hit.
 
     A stretcher spreads a hit over its analysis window, so a faint copy of the hit rises in the
-    tens of milliseconds before it. Out of digital silence a pre-echo rises more steeply than the hit itself, and the
-   onset detector then takes the pre-echo's start for the hit and, finding it too faint, reports nothing: stretched
-   loops sliced badly. For each hit (input frames, ascending) this lowers the output in the 50 ms before the hit's
-   stretched place, 1 ms at a time, to at most 6 dB above the loudest millisecond of the input in the 20 ms before the
-   same place, never reaching back before the previous hit. Sound that was there in the input (a pad, a decaying tail)
-   passes; only what the stretch added is lowered. Both channels get the same gain, so the stereo image stays. input and
-   output hold numChannels channels of inputLength and outputLength frames, the output being the input stretched by
-   outputLength / inputLength; 'hits' are where the hits start in the input (attackFrames). */
+    tens of milliseconds before it. Out of digital silence a pre-echo rises more steeply than the
+    hit itself, and the onset detector then takes the pre-echo's start for the hit and, finding it
+    too faint, reports nothing: stretched loops sliced badly. For each hit (input frames,
+    ascending) this lowers the output in the 50 ms before the hit's stretched place, 1 ms at a
+    time, to at most 6 dB above the loudest millisecond of the input in the 20 ms before the same
+    place, never reaching back before the previous hit. Sound that was there in the input (a pad, a
+    decaying tail) passes; only what the stretch added is lowered. Both channels get the same gain,
+    so the stereo image stays. input and output hold numChannels channels of inputLength and
+    outputLength frames, the output being the input stretched by outputLength / inputLength;
+    'hits' are where the hits start in the input (attackFrames). */
 void clearPreEchoes (const float* const* input, int inputLength, float* const* output, int outputLength,
                      int numChannels, double sampleRate, const std::vector<int>& hits);
 

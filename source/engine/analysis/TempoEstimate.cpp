@@ -22,37 +22,31 @@ constexpr double octaveSpread = 0.75;  // octaves from 120 BPM at which the pref
 constexpr double standOutFactor = 1.6; // the winner's correlation against the average
 constexpr double snapTolerance = 0.04; // relative distance to a whole number of beats that snaps
 
-// Blocks whose levels one item of work measures: long enough that handing items to threads
-// costs nothing next to it, short enough (a millisecond or two) that a stop request is soon seen.
-constexpr int levelBlocksPerItem = 512;
-
 /** Level rises between 10 ms blocks of the channels' mean, in dB, 0 where the level falls. The
     levels are measured on every core, a run of blocks each; the rises are taken after. */
 std::vector<float> levelRises (const SampleData& sample, int blocks, int hop,
                                const std::function<bool()>& stopRequested)
 {
     std::vector<float> levels (static_cast<size_t> (blocks));
-    const bool whole =
-        forEachOnCores ((blocks + levelBlocksPerItem - 1) / levelBlocksPerItem,
-                        [&] (int item)
-                        {
-                            const int last = std::min (blocks, (item + 1) * levelBlocksPerItem);
-                            for (int b = item * levelBlocksPerItem; b < last; ++b)
-                            {
-                                double power = 0.0;
-                                for (int i = b * hop; i < (b + 1) * hop; ++i)
-                                {
-                                    double y = 0.0;
-                                    for (int c = 0; c < sample.numChannels; ++c)
-                                        y += sample.channels[static_cast<size_t> (c)][static_cast<size_t> (i)];
-                                    y /= sample.numChannels;
-                                    power += y * y;
-                                }
-                                levels[static_cast<size_t> (b)] =
-                                    static_cast<float> (10.0 * std::log10 (power / hop + 1.0e-12));
-                            }
-                        },
-                        stopRequested);
+    const bool whole = forEachRunOnCores (
+        blocks, config::levelBlocksPerTask,
+        [&] (int first, int end)
+        {
+            for (int b = first; b < end; ++b)
+            {
+                double power = 0.0;
+                for (int i = b * hop; i < (b + 1) * hop; ++i)
+                {
+                    double y = 0.0;
+                    for (int c = 0; c < sample.numChannels; ++c)
+                        y += sample.channels[static_cast<size_t> (c)][static_cast<size_t> (i)];
+                    y /= sample.numChannels;
+                    power += y * y;
+                }
+                levels[static_cast<size_t> (b)] = static_cast<float> (10.0 * std::log10 (power / hop + 1.0e-12));
+            }
+        },
+        stopRequested);
     if (!whole)
         return {};
 
@@ -147,11 +141,6 @@ BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds, const s
     return best;
 }
 } // namespace
-
-double estimateBpm (const SampleData& sample)
-{
-    return estimateBpm (sample, {});
-}
 
 double estimateBpm (const SampleData& sample, const std::function<bool()>& stopRequested)
 {

@@ -30,6 +30,15 @@ bool forEachOnCores (int count, const std::function<void (int item)>& body, cons
         count, [&body] (int item, const std::function<bool()>&) { body (item); }, stopRequested);
 }
 
+bool forEachRunOnCores (int count, int perRun, const std::function<void (int begin, int end)>& body,
+                        const std::function<bool()>& stopRequested)
+{
+    const int run = std::max (1, perRun);
+    return forEachOnCores (
+        (std::max (0, count) + run - 1) / run,
+        [&] (int item) { body (item * run, std::min (count, (item + 1) * run)); }, stopRequested);
+}
+
 bool forEachOnCores (int count, const std::function<void (int item, const std::function<bool()>& stopping)>& body,
                      const std::function<bool()>& stopRequested)
 {

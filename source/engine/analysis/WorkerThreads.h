@@ -28,6 +28,12 @@ bool forEachOnCores (int count, const std::function<void (int item)>& body,
 bool forEachOnCores (int count, const std::function<void (int item, const std::function<bool()>& stopping)>& body,
                      const std::function<bool()>& stopRequested);
 
+/** [worker] forEachOnCores over the indices 0 .. count - 1 in runs of 'perRun' (the last may be
+    shorter): body (begin, end) measures indices begin .. end - 1. For many short steps of equal
+    cost (levels of audio blocks), where one item per index would cost more to hand out than to run. */
+bool forEachRunOnCores (int count, int perRun, const std::function<void (int begin, int end)>& body,
+                        const std::function<bool()>& stopRequested = {});
+
 /** [any] How many threads forEachOnCores uses at most: the machine's cores, at least 1. */
 int coreCount() noexcept;
 
