@@ -94,21 +94,6 @@ juce::Colour whiteWithAlpha (juce::uint8 alpha)
     return juce::Colours::white.withAlpha (alpha);
 }
 
-/** The readout's face: Menlo where the platform has it, otherwise a monospaced face that setup
-    installs, so that the four readout lines keep their columns. */
-juce::Font readoutFont()
-{
-    static const juce::String name = []
-    {
-        const auto installed = juce::Font::findAllTypefaceNames();
-        for (const char* candidate : {"Menlo", "JetBrains Mono", "DejaVu Sans Mono"})
-            if (installed.contains (candidate))
-                return juce::String (candidate);
-        return juce::Font::getDefaultMonospacedFontName();
-    }();
-    return juce::Font (name, "Regular", 11.0f);
-}
-
 /** Header labels name a group of rows in its accent, brightened for small text. */
 void styleHeader (juce::Component& panel, juce::Label& header, const char* text, juce::Colour colour)
 {
@@ -124,7 +109,7 @@ void styleHeader (juce::Component& panel, juce::Label& header, const char* text,
 void setupPanelButton (juce::Component& panel, juce::TextButton& button, const char* word,
                        std::function<void()> onClick)
 {
-    button.getProperties().set ("skinOn", word);
+    button.getProperties().set (skin::buttonSkinProperty, word);
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     button.onClick = std::move (onClick);
     panel.addAndMakeVisible (button);
@@ -179,7 +164,7 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     setupPanelButton (*this, resetButton, "amber", [this] { resetBaseline(); });
     setupPanelButton (*this, copyButton, "blue", [this] { copyReport(); });
 
-    readoutLabel.setFont (readoutFont());
+    readoutLabel.setFont (skin::monospacedFont (11.0f));
     readoutLabel.setColour (juce::Label::textColourId, skin::cyan.brighter (0.45f).withAlpha ((juce::uint8)0xE0));
     readoutLabel.setJustificationType (juce::Justification::topLeft);
     readoutLabel.setInterceptsMouseClicks (false, false);
@@ -212,7 +197,7 @@ void CalibrationPanel::buildRow (int index)
 
     auto& slider = row->slider;
     const auto accent = groupAccent (info.group);
-    slider.getProperties().set ("skinSlider", info.group == kRetrigGroup ? "cyan" : "pink");
+    slider.getProperties().set (skin::sliderSkinProperty, info.group == kRetrigGroup ? "cyan" : "pink");
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setColour (juce::Slider::textBoxTextColourId, whiteWithAlpha (0xEB));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);

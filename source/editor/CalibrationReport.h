@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/NumberFormat.h"
+#include "editor/ShownNumber.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,13 +13,6 @@ class ZoralAudioProcessor;
 /** [any] Seven lower-case hex digits naming the source revision this program was built from;
     "0000000" for a build from sources that are not a git checkout. */
 const char* buildIdentifier() noexcept;
-
-/** [any] 'x' as the window shows numbers: 'decimals' fixed decimals, rounded half up (see
-    formatDecimals). */
-inline juce::String shownNumber (double x, int decimals)
-{
-    return formatDecimals (x, decimals);
-}
 
 /** [message] The value 0..1 of the processor's parameter 'id' (0 for an unknown ID). */
 double normalisedParameter (const ZoralAudioProcessor& processor, const char* id);

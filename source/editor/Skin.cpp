@@ -56,6 +56,19 @@ juce::Font font (float height, bool bold)
     return juce::Font (face.family, bold ? face.boldStyle : face.plainStyle, height);
 }
 
+juce::Font monospacedFont (float height)
+{
+    static const juce::String family = []
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+        for (const char* candidate : {"Menlo", "JetBrains Mono", "DejaVu Sans Mono"})
+            if (installed.contains (candidate))
+                return juce::String (candidate);
+        return juce::Font::getDefaultMonospacedFontName();
+    }();
+    return juce::Font (family, "Regular", height);
+}
+
 juce::Colour accentFor (const juce::String& word)
 {
     return word == "pink" ? pink : cyan;

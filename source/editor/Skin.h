@@ -12,10 +12,22 @@ inline const juce::Colour pink{0xFFFF3FA4};
 inline const juce::Colour cyan{0xFF38D8FF};
 inline const juce::Colour amber{0xFFF0B040};
 
+/** Component properties that choose the skinned drawing, each holding a colour word: on a button
+    the image it lights with ("btn_<word>.png"), on a rotary slider its knob image
+    ("knob_<word>.png"), on a horizontal slider its accent. Without one, JUCE's drawing applies. */
+inline const juce::Identifier buttonSkinProperty{"skinOn"};
+inline const juce::Identifier knobSkinProperty{"skinKnob"};
+inline const juce::Identifier sliderSkinProperty{"skinSlider"};
+
 /** The editor's typeface at 'height' pixels: "Avenir Next" in "Demi Bold" or "Medium" where the
     system has it. Elsewhere (Linux, most Windows machines) the same two weights of Inter, which
     setup installs, stand in for it; without either, the default sans-serif in bold or plain. */
 juce::Font font (float height, bool bold);
+
+/** The monospaced face of readouts whose columns must line up, at 'height' pixels: "Menlo" where
+    the system has it, otherwise JetBrains Mono or DejaVu Sans Mono (setup installs both), otherwise
+    the default monospaced face. */
+juce::Font monospacedFont (float height);
 
 /** The accent a skinned control's colour word selects: pink for "pink", cyan for any other word. */
 juce::Colour accentFor (const juce::String& word);

@@ -98,9 +98,11 @@ inline constexpr double tempoPlateArtHeight = 44.0;
 inline constexpr int meterSegments = 17;
 inline constexpr double meterLeftArtX = 712.7;
 inline constexpr double meterRightArtX = 732.7;
-inline constexpr double meterBottomArtY = 453.3 + 16.0 * 16.46;
 inline constexpr double meterStepArt = 16.46;
+inline constexpr double meterTopArtY = 453.3; ///< centre of the top segment
+inline constexpr double meterBottomArtY = meterTopArtY + (meterSegments - 1) * meterStepArt;
 inline constexpr double meterDotArtDiameter = 8.928;
+inline constexpr double meterCoreArtDiameter = 3.72; ///< the white core of a lit segment
 inline constexpr double meterGlowArtRadius = 14.88;
 
 } // namespace zoral::skin::geometry

@@ -8,9 +8,6 @@ namespace zoral::skin
 {
 namespace
 {
-const juce::Identifier skinOnProperty{"skinOn"};
-const juce::Identifier skinKnobProperty{"skinKnob"};
-const juce::Identifier skinSliderProperty{"skinSlider"};
 
 /** The knob body's radius as a fraction of the rotary's half size: room is left around it for the
     pointer's glow. */
@@ -68,7 +65,7 @@ SkinLookAndFeel::~SkinLookAndFeel() = default;
 void SkinLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                             bool highlighted, bool down)
 {
-    const auto word = property (button, skinOnProperty);
+    const auto word = property (button, buttonSkinProperty);
     if (word.isEmpty())
     {
         LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, highlighted, down);
@@ -91,7 +88,7 @@ void SkinLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     if (!button.isEnabled())
     {
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x73)));
-        g.fillRoundedRectangle (area, 0.22f * area.getHeight());
+        g.fillRoundedRectangle (area, static_cast<float> (geometry::buttonCornerFraction) * area.getHeight());
     }
 }
 
@@ -216,7 +213,7 @@ void SkinLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
                                         float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                         juce::Slider& slider)
 {
-    const auto word = property (slider, skinSliderProperty);
+    const auto word = property (slider, sliderSkinProperty);
     if (style != juce::Slider::LinearHorizontal || word.isEmpty())
     {
         LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
@@ -271,7 +268,7 @@ void SkinLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
 void SkinLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                         float startAngle, float endAngle, juce::Slider& slider)
 {
-    const auto word = property (slider, skinKnobProperty);
+    const auto word = property (slider, knobSkinProperty);
     const auto knob = word.isEmpty() ? juce::Image() : skinImage ("knob_" + word + ".png");
     if (!knob.isValid())
     {
@@ -312,7 +309,7 @@ void SkinLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 juce::Label* SkinLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = LookAndFeel_V4::createSliderTextBox (slider);
-    if (slider.getProperties().contains (skinSliderProperty))
+    if (slider.getProperties().contains (sliderSkinProperty))
     {
         label->setFont (font (13.0f, true));
         label->setJustificationType (juce::Justification::centredRight);

@@ -5,7 +5,7 @@
 #include "editor/WaveformView.h"
 
 #include "editor/Skin.h"
-#include "engine/NumberFormat.h"
+#include "editor/ShownNumber.h"
 #include "engine/ParameterCurves.h"
 #include "engine/TakeFiles.h"
 
@@ -23,11 +23,6 @@ const juce::Colour recordColour{0xFFFF2D55};
 const juce::Colour boxColour{0xB208080A};
 /** Darker than the readout's plate: the message crosses the loudest part of the waveform. */
 const juce::Colour errorPlateColour{0xE608080A};
-
-juce::String decimals (double x, int d)
-{
-    return juce::String (formatDecimals (x, d));
-}
 
 juce::String fileNameOf (const SampleData& s)
 {
@@ -328,7 +323,7 @@ void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, 
     if (processor.mainVoiceAudible.load())
         playhead (g, fw * processor.playheadPosition.load(), fh);
 
-    const auto line = fileNameOf (s) + "   " + decimals (s.sampleRate / 1000.0, 1) + " kHz  " +
+    const auto line = fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  " +
                       (s.numChannels == 1 ? "mono" : "stereo");
     g.setColour (white.withAlpha (static_cast<juce::uint8> (0x8C)));
     g.setFont (skin::font (12.0f, false));
@@ -340,11 +335,11 @@ void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour
     auto text = processor.apvts.getParameter ("retrig")->getCurrentValueAsText();
     if (processor.retrigModeParam->load() < 0.5f)
     {
-        text << "   -   " << decimals (processor.tempoInUse.load(), 1) << " BPM";
+        text << "   -   " << shownNumber (processor.tempoInUse.load(), 1) << " BPM";
         if (processor.hostTempoValid.load())
             text << " (HOST)";
     }
-    text << "   -   " << decimals (processor.retrigPeriodSeconds.load() * 1000.0, 0) << " ms";
+    text << "   -   " << shownNumber (processor.retrigPeriodSeconds.load() * 1000.0, 0) << " ms";
     if (processor.retrigOnGrid.load())
         text << juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ON GRID"));
 
@@ -428,7 +423,7 @@ void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
                             6.0f, 3.0f);
     g.setColour (recordColour);
     g.setFont (skin::font (12.0f, true));
-    g.drawText ("RECORDING  " + decimals (processor.takeSeconds.load(), 1) + "s", 10, 6, std::max (0, w - 20),
+    g.drawText ("RECORDING  " + shownNumber (processor.takeSeconds.load(), 1) + "s", 10, 6, std::max (0, w - 20),
                 std::max (0, h - 12), juce::Justification::bottomRight, true);
 }
 

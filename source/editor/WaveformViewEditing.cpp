@@ -8,6 +8,8 @@
 
 #include "editor/WaveformView.h"
 
+#include "plugin/ParameterChange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -35,11 +37,6 @@ bool accepted (const juce::String& path)
     return juce::File::createFileWithoutCheckingPath (path).hasFileExtension (acceptedExtensions);
 }
 
-/** Sets a parameter of the tree to 'value' in its own units: the change a host records. */
-void setNotifying (juce::RangedAudioParameter& parameter, float value)
-{
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-}
 } // namespace
 
 //==================================================================================================
@@ -136,7 +133,7 @@ void WaveformView::setSelection (int handle, float value, bool beginGesture, boo
 
     if (beginGesture)
         parameter->beginChangeGesture();
-    setNotifying (*parameter, std::clamp (v, 0.0f, 1.0f));
+    setPlainValue (*parameter, std::clamp (v, 0.0f, 1.0f));
     if (endGesture)
         parameter->endChangeGesture();
     repaint();
@@ -144,7 +141,7 @@ void WaveformView::setSelection (int handle, float value, bool beginGesture, boo
 
 void WaveformView::setPointFromX (int x)
 {
-    setNotifying (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
+    setPlainValue (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
 }
 
 void WaveformView::publishCuts()
@@ -160,10 +157,7 @@ void WaveformView::startFreeEditing()
     publishCuts();
     if (std::lround (processor.chopSliceModeParam->load()) == 2)
         return;
-    auto* mode = processor.apvts.getParameter ("chopSliceMode");
-    mode->beginChangeGesture();
-    setNotifying (*mode, 2.0f);
-    mode->endChangeGesture();
+    setAsGesture (processor.apvts, "chopSliceMode", 2.0f);
 }
 
 void WaveformView::removeCut (int index)
@@ -271,8 +265,8 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
             return;
         }
         // A double-click on either handle selects the whole sample again.
-        setNotifying (*processor.apvts.getParameter ("selStart"), 0.0f);
-        setNotifying (*processor.apvts.getParameter ("selEnd"), 1.0f);
+        setPlainValue (*processor.apvts.getParameter ("selStart"), 0.0f);
+        setPlainValue (*processor.apvts.getParameter ("selEnd"), 1.0f);
         repaint();
         return;
     }
@@ -298,7 +292,7 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
     draggingPoint = true;
     auto* point = processor.apvts.getParameter ("retrigPoint");
     point->beginChangeGesture();
-    setNotifying (*point, pointerFraction (e.x));
+    setPlainValue (*point, pointerFraction (e.x));
     repaint();
 }
 

@@ -29,19 +29,27 @@ constexpr float art (float artPixels)
 }
 
 // ---- The LED meters between the big knobs, in art pixels ----------------------------------------
-constexpr int meterSegments = 17;
+constexpr int meterSegments = geometry::meterSegments;
 /** Segments from this index up are drawn whiter than the accent. */
 constexpr int meterHotSegment = 14;
-constexpr float meterLeftX = 712.7f;
-constexpr float meterRightX = 732.7f;
-constexpr float meterTopY = 453.3f; ///< centre of the top segment
-constexpr float meterPitch = 16.46f;
-constexpr float meterGlowRadius = 14.88f;
-constexpr float meterDotDiameter = 8.928f;
-constexpr float meterCoreDiameter = 3.72f;
+constexpr auto meterLeftX = static_cast<float> (geometry::meterLeftArtX);
+constexpr auto meterRightX = static_cast<float> (geometry::meterRightArtX);
+constexpr auto meterTopY = static_cast<float> (geometry::meterTopArtY);
+constexpr auto meterPitch = static_cast<float> (geometry::meterStepArt);
+constexpr auto meterGlowRadius = static_cast<float> (geometry::meterGlowArtRadius);
+constexpr auto meterDotDiameter = static_cast<float> (geometry::meterDotArtDiameter);
+constexpr auto meterCoreDiameter = static_cast<float> (geometry::meterCoreArtDiameter);
 
 /** The tempo box's plate in the art. */
-const juce::Rectangle<float> tempoPlateArt{1114.0f, 950.0f, 138.0f, 44.0f};
+const juce::Rectangle<float> tempoPlateArt{
+    static_cast<float> (geometry::tempoPlateArtX), static_cast<float> (geometry::tempoPlateArtY),
+    static_cast<float> (geometry::tempoPlateArtWidth), static_cast<float> (geometry::tempoPlateArtHeight)};
+
+/** A place the background frames, in window pixels. */
+juce::Rectangle<int> placeOf (geometry::Box box)
+{
+    return {box.x, box.y, box.width, box.height};
+}
 
 juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const char* id)
 {
@@ -158,7 +166,7 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
     constexpr auto scratch = Shown::scratch;
     constexpr auto chop = Shown::chop;
 
-    Row strip{Kind::strip, &waveform, {75, 77, 818, 83}};
+    Row strip{Kind::strip, &waveform, placeOf (geometry::stripBox)};
     strip.tooltip = "CHOP: click a slice to hear it, drag a cut to move it, double-click a cut to remove it or an "
                     "empty spot to add one";
 
@@ -167,51 +175,56 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
     tempo.kind = Kind::tempoBox;
     tempo.tooltip = "Tempo used when the host reports none (double-click to type, or turn TEMPO)";
 
+    // Each title line sits over its readout line in the place the art leaves them.
+    constexpr int titleHeight = 19;
+    const auto speedLines = placeOf (geometry::speedTitleBox);
+    const auto retrigLines = placeOf (geometry::retrigTitleBox);
+
     // In the order the children are added, which is also their stacking order.
     return {{
         strip,
-        knobRow (speedKnob, {45, 164, 424, 424}, both),
-        knobRow (retrigKnob, {493, 163, 424, 424}, scratch),
-        knobRow (chopKnob, {493, 163, 424, 424}, chop),
+        knobRow (speedKnob, placeOf (geometry::speedKnobBox), both),
+        knobRow (retrigKnob, placeOf (geometry::retrigKnobBox), scratch),
+        knobRow (chopKnob, placeOf (geometry::retrigKnobBox), chop),
 
-        textRow (speedTitle, {127, 589, 288, 19}, 15.5f, true, titleColour, centredBottom, "PLAYBACK SPEED"),
-        textRow (retrigTitle, {600, 589, 239, 19}, 15.5f, true, titleColour, centredBottom, "RETRIGGER SPEED"),
-        textRow (speedReadout, {127, 608, 288, 20}, 12.5f, false, readoutColour, centredTop),
-        textRow (retrigReadout, {600, 608, 239, 20}, 12.5f, false, readoutColour, centredTop),
+        textRow (speedTitle, speedLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "PLAYBACK SPEED"),
+        textRow (retrigTitle, retrigLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "RETRIGGER SPEED"),
+        textRow (speedReadout, speedLines.withTrimmedTop (titleHeight), 12.5f, false, readoutColour, centredTop),
+        textRow (retrigReadout, retrigLines.withTrimmedTop (titleHeight), 12.5f, false, readoutColour, centredTop),
         textRow (statusLabel, {656, 141, 233, 19}, 11.5f, true, statusColour, centredRight),
 
-        buttonRow (playButton, "PLAY", {455, 25, 112, 27}, both, "blue", 0, false,
+        buttonRow (playButton, "PLAY", placeOf (geometry::playButtonBox), both, "blue", 0, false,
                    "Play / pause. Follows the DAW transport; on its own it runs the internal beat clock"),
-        buttonRow (syncButton, "SYNC", {604, 633, 61, 29}, scratch, "cyan", retrigModeGroup, true,
+        buttonRow (syncButton, "SYNC", placeOf (geometry::syncButtonBox), scratch, "cyan", retrigModeGroup, true,
                    "Retrigger on note cuts locked to the tempo (host BPM, or the tempo field without a host)"),
-        buttonRow (hzButton, "HZ", {667, 633, 60, 29}, scratch, "cyan", retrigModeGroup, true,
+        buttonRow (hzButton, "HZ", placeOf (geometry::hzButtonBox), scratch, "cyan", retrigModeGroup, true,
                    "Retrigger at a free rate in Hz"),
-        buttonRow (varispeedButton, "VARISPEED", {131, 633, 89, 29}, both, "pink", speedModeGroup, true,
+        buttonRow (varispeedButton, "VARISPEED", placeOf (geometry::varispeedButtonBox), both, "pink", speedModeGroup, true,
                    "Pitch follows speed, like a real record"),
-        buttonRow (pitchLockButton, "PITCH LOCK", {226, 633, 89, 29}, both, "pink", speedModeGroup, true,
+        buttonRow (pitchLockButton, "PITCH LOCK", placeOf (geometry::pitchLockButtonBox), both, "pink", speedModeGroup, true,
                    "Speed changes, pitch stays (granular time-stretch)"),
-        buttonRow (bpmSyncButton, "BPM SYNC", {321, 633, 89, 29}, both, "pink", 0, true,
+        buttonRow (bpmSyncButton, "BPM SYNC", placeOf (geometry::bpmSyncButtonBox), both, "pink", 0, true,
                    "BPM SYNC: stretch the sample to the DAW tempo. Double-click the tempo box to correct the "
                    "sample's own BPM"),
-        buttonRow (transientButton, "TRANSIENT", {604, 633, 61, 29}, chop, "cyan", sliceModeGroup, true,
+        buttonRow (transientButton, "TRANSIENT", placeOf (geometry::syncButtonBox), chop, "cyan", sliceModeGroup, true,
                    "Cut the sample at its transients (the hits). Drag a cut in the strip to edit by hand (FREE)"),
-        buttonRow (evenButton, "EVEN", {667, 633, 60, 29}, chop, "cyan", sliceModeGroup, true,
+        buttonRow (evenButton, "EVEN", placeOf (geometry::hzButtonBox), chop, "cyan", sliceModeGroup, true,
                    "Cut the sample into equal pieces. Drag a cut in the strip to edit by hand (FREE)"),
-        buttonRow (chopButton, "CHOP", {705, 25, 107, 27}, both, "pink", 0, false,
+        buttonRow (chopButton, "CHOP", placeOf (geometry::chopButtonBox), both, "pink", 0, false,
                    "CHOP: play slices of the sample from MIDI keys (C1 and up). Click again for SCRATCH"),
 
         tempo,
 
-        rotaryRow (volumeSlider, "volume", volumeAttachment, {48, 603, 59, 59}, both, "pink",
+        rotaryRow (volumeSlider, "volume", volumeAttachment, placeOf (geometry::volumeKnobBox), both, "pink",
                    "VOLUME: output level (double-click = 0 dB)"),
-        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, {528, 603, 59, 59}, scratch, "cyan",
+        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, placeOf (geometry::pointKnobBox), scratch, "cyan",
                    "POINT: where the record jumps back to (same as clicking the waveform)"),
-        rotaryRow (bpmSlider, "bpm", bpmAttachment, {858, 603, 59, 59}, both, "cyan",
+        rotaryRow (bpmSlider, "bpm", bpmAttachment, placeOf (geometry::tempoKnobBox), both, "cyan",
                    "TEMPO: used when there is no host tempo (off while the DAW sets the tempo)"),
-        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, {528, 603, 59, 59}, chop, "cyan",
+        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, placeOf (geometry::pointKnobBox), chop, "cyan",
                    "SENSITIVITY: how soft a hit can be and still become a slice (CHOP)"),
 
-        buttonRow (recButton, "REC", {838, 24, 53, 29}, both, "pink", 0, false,
+        buttonRow (recButton, "REC", placeOf (geometry::recButtonBox), both, "pink", 0, false,
                    "REC: record what you play. Drag this button into your DAW to drop the take in. Right-click: "
                    "calibration panel"),
     }};
@@ -293,7 +306,7 @@ void ZoralEditor::buildChild (const LayoutRow& row)
         {
             auto& button = static_cast<juce::Button&> (c);
             button.setButtonText (row.text);
-            button.getProperties().set ("skinOn", juce::String (row.skinWord));
+            button.getProperties().set (skin::buttonSkinProperty, juce::String (row.skinWord));
             button.setTooltip (row.tooltip);
             button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
             button.setRadioGroupId (row.radioGroup);
@@ -321,7 +334,7 @@ void ZoralEditor::buildChild (const LayoutRow& row)
             slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
             slider.setMouseDragSensitivity (360);
-            slider.getProperties().set ("skinKnob", juce::String (row.skinWord));
+            slider.getProperties().set (skin::knobSkinProperty, juce::String (row.skinWord));
             slider.setTooltip (row.tooltip);
             // Gives the slider the parameter's range and a double-click back to its default.
             *row.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (

@@ -5,6 +5,8 @@
 
 #include "editor/ZoralEditor.h"
 
+#include "plugin/ParameterChange.h"
+
 namespace zoral
 {
 namespace
@@ -48,13 +50,7 @@ juce::PopupMenu::Item chopMenuItem (int id, const char* text, const char* hint)
 
 void ZoralEditor::setParameter (const char* id, float plainValue)
 {
-    // One gesture per change, so a host records each as one automation step.
-    if (auto* parameter = processorRef.apvts.getParameter (id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        parameter->endChangeGesture();
-    }
+    setAsGesture (processorRef.apvts, id, plainValue);
 }
 
 void ZoralEditor::installHandlers()

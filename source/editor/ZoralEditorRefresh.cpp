@@ -5,7 +5,8 @@
 #include "editor/ZoralEditor.h"
 
 #include "editor/Skin.h"
-#include "engine/NumberFormat.h"
+#include "editor/ShownNumber.h"
+#include "engine/EngineConfig.h"
 #include "engine/ParameterCurves.h"
 #include "engine/Slicing.h"
 #include "engine/SyncDivisions.h"
@@ -40,17 +41,10 @@ const juce::Rectangle<int> meterArea{462, 289, 39, 202};
 
 /** A stretch ratio this close to 1 counts as no stretch. */
 constexpr double syncedRatioTolerance = 0.0005;
-/** The lowest key and the first slice's key. */
-constexpr int firstSliceKey = 36;
 
 bool isOn (const std::atomic<float>* raw)
 {
     return raw->load() >= 0.5f;
-}
-
-juce::String decimals (double x, int d)
-{
-    return formatDecimals (x, d);
 }
 
 /** The displayed level 0..1 of an output peak (linear, 1 = full scale). */
@@ -125,7 +119,7 @@ void ZoralEditor::refreshKnobs (double dt, const FeelSettings& feel)
 
     const bool recording = p.recording.load();
     setToggle (recButton, recording);
-    recButton.setButtonText (recording ? decimals (p.takeSeconds.load(), 1) + "s"
+    recButton.setButtonText (recording ? shownNumber (p.takeSeconds.load(), 1) + "s"
                                        : (p.takeLoadPending ? "..." : "REC"));
 
     for (auto* knob : {&speedKnob, &retrigKnob, &chopKnob})
@@ -217,8 +211,8 @@ ZoralEditor::Modes ZoralEditor::readModes() const
     m.sliceMode = static_cast<int> (std::lround (p.chopSliceModeParam->load()));
     m.sliceCount = p.chopSliceCount.load();
     m.keyRange = m.sliceCount <= 0 ? juce::String ("-")
-                                   : juce::String (chop::noteName (firstSliceKey)) + " - "
-                                         + chop::noteName (firstSliceKey - 1 + m.sliceCount);
+                                   : juce::String (chop::noteName (config::firstChopKey)) + " - "
+                                         + chop::noteName (config::firstChopKey - 1 + m.sliceCount);
     return m;
 }
 
@@ -257,12 +251,12 @@ void ZoralEditor::refreshReadouts (const Modes& m)
     if (m.bpmSync)
     {
         const double ratio = p.syncRatio.load();
-        left = speedText + (std::abs (ratio - 1.0) > syncedRatioTolerance ? "   SYNCED  x" + decimals (1.0 / ratio, 3)
+        left = speedText + (std::abs (ratio - 1.0) > syncedRatioTolerance ? "   SYNCED  x" + shownNumber (1.0 / ratio, 3)
                                                                            : juce::String ("   SYNC: SET THE SAMPLE BPM"));
     }
     else
     {
-        left = speedText + "   (engine " + decimals (p.engineRate.load(), 3) + "x"
+        left = speedText + "   (engine " + shownNumber (p.engineRate.load(), 3) + "x"
                + (m.pitchLock ? ", pitch locked)" : ")");
     }
     if (volumeSlider.isMouseOverOrDragging())
@@ -272,7 +266,7 @@ void ZoralEditor::refreshReadouts (const Modes& m)
     // ---- Right, SCRATCH: the retrigger and its period, or the rotary under the pointer.
     juce::String right = valueText ("retrig");
     if (const float period = p.retrigPeriodSeconds.load(); period > 0.0f)
-        right += "   (" + decimals (period * 1000.0, 0) + " ms" + (p.retrigOnGrid.load() ? ", on grid)" : ")");
+        right += "   (" + shownNumber (period * 1000.0, 0) + " ms" + (p.retrigOnGrid.load() ? ", on grid)" : ")");
     if (retrigPointSlider.isMouseOverOrDragging())
         right = "POINT   " + valueText ("retrigPoint");
     else if (bpmSlider.isMouseOverOrDragging())
@@ -321,7 +315,7 @@ void ZoralEditor::refreshTempoBox (const Modes& m)
         setEditableOnDoubleClick (tempoBox, true);
         tempoBox.setColour (juce::Label::textColourId, stretching ? tempoCyan : tempoWhite);
         tempoBox.setText (stretching ? juce::String ("STRETCHING")
-                          : sampleTempo > 0.0f ? decimals (sampleTempo, 1) + "  >  " + decimals (tempoInUse, 1)
+                          : sampleTempo > 0.0f ? shownNumber (sampleTempo, 1) + "  >  " + shownNumber (tempoInUse, 1)
                                                : juce::String ("NO TEMPO FOUND"),
                           juce::dontSendNotification);
     }
@@ -335,7 +329,7 @@ void ZoralEditor::refreshTempoBox (const Modes& m)
     {
         setEditableOnDoubleClick (tempoBox, !m.hostTempo);
         tempoBox.setColour (juce::Label::textColourId, m.hostTempo ? hostTempoWhite : tempoWhite);
-        tempoBox.setText (m.hostTempo ? decimals (tempoInUse, 1) + " HOST" : decimals (p.bpmParam->load(), 1) + " BPM",
+        tempoBox.setText (m.hostTempo ? shownNumber (tempoInUse, 1) + " HOST" : shownNumber (p.bpmParam->load(), 1) + " BPM",
                           juce::dontSendNotification);
     }
 }

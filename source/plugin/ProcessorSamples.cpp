@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "engine/analysis/SampleLoading.h"
+#include "plugin/ParameterChange.h"
 
 #include <algorithm>
 
@@ -11,12 +12,6 @@ namespace zoral
 {
 namespace
 {
-/** Sets a parameter the way a host sees a user's change: value, then a change announcement. */
-void setParameterNow (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
-{
-    auto* parameter = apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 /** Whether 'next' is the audio of 'previous' again, at its own length: the same file (a BPM
     SYNC copy of it, or the source given back), not another one. A file loaded anew is unstretched
@@ -83,7 +78,7 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         if (bpmSyncParam->load() >= 0.5f)
         {
             const float tempo = std::clamp (tempoInUse.load(), 0.0f, 300.0f);
-            setParameterNow (apvts, "sampleBpm", tempo);
+            setPlainValue (*apvts.getParameter ("sampleBpm"), tempo);
             takeTempo = {sample.get(), sampleBpmParam->load(), tempo};
         }
         // Restored cuts still waiting for a sample would otherwise land on the take.
@@ -97,8 +92,8 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         // keeps the selection saved with it.
         const bool restored = restoredSelection.pending && restoredSelection.path.toStdString() == sample->path;
         restoredSelection.pending = false;
-        setParameterNow (apvts, "selStart", restored ? restoredSelection.start : 0.0f);
-        setParameterNow (apvts, "selEnd", restored ? restoredSelection.end : 1.0f);
+        setPlainValue (*apvts.getParameter ("selStart"), restored ? restoredSelection.start : 0.0f);
+        setPlainValue (*apvts.getParameter ("selEnd"), restored ? restoredSelection.end : 1.0f);
         sourceSample = sample;
         if (takeTempo.source != sample.get())
             takeTempo = {};

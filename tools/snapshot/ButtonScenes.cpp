@@ -47,7 +47,7 @@ juce::Image buttonStates()
         for (int column = 0; column < columns; ++column)
         {
             auto& b = *buttons.emplace_back (std::make_unique<juce::TextButton> (juce::String (word).toUpperCase()));
-            b.getProperties().set ("skinOn", word);
+            b.getProperties().set (skin::buttonSkinProperty, word);
             b.setBounds (10 + column * cellWidth, 10 + row * cellHeight, 112, 29);
             b.setToggleState (column == 3 || column == 4, juce::dontSendNotification);
             b.setEnabled (column != 5);
@@ -142,7 +142,7 @@ juce::Image sliders()
         for (const auto p : positions)
         {
             auto& s = *all.emplace_back (std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight));
-            s.getProperties().set ("skinSlider", word);
+            s.getProperties().set (skin::sliderSkinProperty, word);
             s.setRange (0.0, 100.0, 0.1);
             s.setValue (100.0 * p, juce::dontSendNotification);
             s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
@@ -156,7 +156,7 @@ juce::Image sliders()
     for (const auto* word : {"pink", "cyan", "cyan"})
     {
         auto& s = *all.emplace_back (std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox));
-        s.getProperties().set ("skinKnob", word);
+        s.getProperties().set (skin::knobSkinProperty, word);
         s.setValue (x == 10 ? 0.75 : 0.3, juce::dontSendNotification);
         s.setBounds (x, y + 10, 59, 59);
         s.setEnabled (x < 150);
