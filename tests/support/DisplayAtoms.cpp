@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a bare X server (the virtual display the window and host tests run on) look like a
-// desktop's to JUCE's windows, the plug-in's own included.
+// desktop's to JUCE's windows, the plug-in's own included, and lets X errors pass as a JUCE
+// application does.
 //
 // A desktop's window manager interns the WM_ and _NET_WM_ atoms when it starts. JUCE looks several
 // of them up without creating them and then sets window properties with whatever it found; on a
@@ -10,6 +11,11 @@
 // window. So the atoms are interned here, before JUCE connects (at static initialisation, before
 // main), over a connection that stays open for the whole run: an X server that loses its last
 // client resets and forgets its atoms.
+//
+// The tests run side by side on one display, each opening and closing windows of its own. A
+// request that names a window which has just gone (JUCE walks window trees while it finds what is
+// under the pointer or holds the focus) then fails with BadWindow; a JUCE application lets that
+// pass, and so do the tests, instead of Xlib ending the program.
 
 #include <dlfcn.h>
 
@@ -20,6 +26,13 @@ namespace
 {
 using Display = struct _XDisplay;
 using Atom = unsigned long;
+struct XErrorEvent;
+using ErrorHandler = int (*) (Display*, XErrorEvent*);
+
+int letErrorPass (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 struct DisplayAtoms
 {
@@ -32,6 +45,9 @@ struct DisplayAtoms
             return;
         const auto openDisplay = reinterpret_cast<Display* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
         const auto internAtom = reinterpret_cast<Atom (*) (Display*, const char*, int)> (dlsym (x11, "XInternAtom"));
+        if (const auto setErrorHandler =
+                reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
+            setErrorHandler (letErrorPass);
         if (openDisplay == nullptr || internAtom == nullptr || (connection = openDisplay (nullptr)) == nullptr)
             return;
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
