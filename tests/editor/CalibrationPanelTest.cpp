@@ -4,7 +4,7 @@
 // processor and the audio thread, what is saved, and what the panel shows.
 
 #include "CalibrationFixtures.h"
-#include "EditorMouse.h"
+#include "EditorFixtures.h"
 
 #include "editor/CalibrationPanel.h"
 #include "editor/CalibrationReport.h"
@@ -292,16 +292,17 @@ TEST_F (CalibrationPanelTest, DraggingARowIsHeardInTheNextBlockAndSavedOnRelease
 
     const int version = processor().feelVersion.load();
     auto& s = slider (kMaxForward);
-    s.mouseDown (mouseEventAt (s, trackPoint (s, 0.5), trackPoint (s, 0.5), true, false));
+    Pointer pointer (s);
+    pointer.press (trackPoint (s, 0.5));
     for (float x : {60.0f, 20.0f, -200.0f})
-        s.mouseDrag (mouseEventAt (s, {x, 10.0f}, trackPoint (s, 0.5), true, true));
+        pointer.drag (x, 10.0f);
     EXPECT_DOUBLE_EQ (liveFeel().maxForward, 0.25);
     EXPECT_GT (processor().feelVersion.load(), version + 1) << "every move is a version of its own";
     EXPECT_FALSE (calibrationFile ("feel.txt").exists()) << "saved when the drag ends";
 
     EXPECT_NEAR (zeroCrossingHz (leftChannel ({noteOnAt (0)}), 48000.0), 55.0, 1.0);
 
-    s.mouseUp (mouseEventAt (s, {-200.0f, 10.0f}, trackPoint (s, 0.5), false, true));
+    pointer.release (-200.0f, 10.0f);
     FeelSettings expected;
     expected.maxForward = 0.25;
     EXPECT_EQ (fileBytes ("feel.txt"), withCrLf (expected.toText()));
@@ -344,7 +345,7 @@ TEST_F (CalibrationPanelTest, ZeroModeIsASwitchAndSkewedRowsHaveTheirValueMidTra
     for (const auto& [at, expected] : presses)
     {
         SCOPED_TRACE (at);
-        clickAt (zeroMode, trackPoint (zeroMode, at));
+        Pointer (zeroMode).click (trackPoint (zeroMode, at));
         EXPECT_EQ (liveFeel().zeroMode, expected);
     }
 
@@ -358,7 +359,7 @@ TEST_F (CalibrationPanelTest, ZeroModeIsASwitchAndSkewedRowsHaveTheirValueMidTra
     {
         SCOPED_TRACE (FeelSettings::info (c.row).key);
         auto& s = slider (c.row);
-        clickAt (s, trackPoint (s, 0.5));
+        Pointer (s).click (trackPoint (s, 0.5));
         EXPECT_NEAR (liveFeel().get (c.row), c.middle, c.middle * 0.03);
     }
 }
@@ -402,7 +403,7 @@ TEST_F (CalibrationPanelTest, ProfileButtonsSetTheirValuesKeepTheRestAndLightUp)
         const int version = processor().feelVersion.load();
         removeCalibrationFolder();
 
-        click (*c.button);
+        Pointer (*c.button).clickCentre();
         EXPECT_EQ (processor().feelVersion.load(), version + 1);
         EXPECT_EQ (lit(), litBefore) << "the timer lights the buttons, not the click";
 
@@ -433,7 +434,7 @@ TEST_F (CalibrationPanelTest, ResetBaselineRestoresTheBuiltInFeelAndItsLights)
     processor().setFeel (start);
     panel->setVisible (true);
 
-    click (panel->resetButton);
+    Pointer (panel->resetButton).clickCentre();
     for (int i = 0; i < FeelSettings::numValues; ++i)
     {
         SCOPED_TRACE (FeelSettings::info (i).key);
@@ -462,13 +463,13 @@ TEST_F (CalibrationPanelTest, CopyConfirmsForFourSecondsAfterTheLastPress)
     const auto confirmation = "COPIED to clipboard + " + calibrationFile ("calibration_export.txt").getFullPathName();
 
     panel->now = 1000.0;
-    const auto printed = capturedStdout ([this] { click (panel->copyButton); });
+    const auto printed = capturedStdout ([this] { Pointer (panel->copyButton).clickCentre(); });
     EXPECT_EQ (printed, calibrationReport (processor()).toStdString() + "\n");
     EXPECT_TRUE (calibrationFile ("calibration_export.txt").existsAsFile());
     EXPECT_EQ (panel->statusLine.getText(), confirmation);
 
     panel->now = 3000.0; // pressed again within the four seconds
-    capturedStdout ([this] { click (panel->copyButton); });
+    capturedStdout ([this] { Pointer (panel->copyButton).clickCentre(); });
 
     struct Tick
     {
@@ -489,7 +490,7 @@ TEST_F (CalibrationPanelTest, CopyTellsWhenTheFileCannotBeWritten)
 {
     blockCalibrationFolder();
     panel->setVisible (true);
-    capturedStdout ([this] { click (panel->copyButton); });
+    capturedStdout ([this] { Pointer (panel->copyButton).clickCentre(); });
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), calibrationReport (processor()));
     EXPECT_EQ (panel->statusLine.getText(),
                "COPIED to clipboard - could not write " + calibrationFile ("calibration_export.txt").getFullPathName());

@@ -36,6 +36,7 @@ public:
 
     static juce::ModifierKeys left() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }
     static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
+    static juce::ModifierKeys leftWithShift() { return left().withFlags (juce::ModifierKeys::shiftModifier); }
 
     void move (float x, float y) { component.mouseMove (event ({x, y}, {}, 1)); }
     void exit (float x, float y) { component.mouseExit (event ({x, y}, {}, 1)); }
@@ -51,7 +52,16 @@ public:
         component.mouseDown (event ({x, y}, held, clickCount));
     }
 
+    void press (juce::Point<float> at, juce::ModifierKeys buttons = left()) { press (at.x, at.y, buttons); }
+
     void drag (float x, float y) { component.mouseDrag (event ({x, y}, held, clickCount)); }
+
+    /** A drag step with 'buttons' held from this step on: a modifier pressed or let go mid-drag. */
+    void drag (float x, float y, juce::ModifierKeys buttons)
+    {
+        held = buttons;
+        drag (x, y);
+    }
 
     void release (float x, float y)
     {
@@ -65,13 +75,48 @@ public:
         release (x, y);
     }
 
+    void click (juce::Point<float> at, juce::ModifierKeys buttons = left()) { click (at.x, at.y, buttons); }
+
+    /** A left click in the middle of the component. */
+    void clickCentre()
+    {
+        click (component.getLocalBounds().toFloat().getCentre());
+    }
+
+    /** A left press at 'from', a drag to each of 'steps' points on the way to 'to', the release at 'to'. */
+    void dragAcross (juce::Point<float> from, juce::Point<float> to, int steps = 8)
+    {
+        press (from);
+        for (int i = 1; i <= steps; ++i)
+        {
+            const auto at = from + (to - from) * (static_cast<float> (i) / static_cast<float> (steps));
+            drag (at.x, at.y);
+        }
+        release (to.x, to.y);
+    }
+
     /** Two presses and releases, then the double-click JUCE sends after the second release. */
     void doubleClick (float x, float y)
     {
         click (x, y);
+        secondClick (x, y);
+    }
+
+    /** The second half of a double-click: a press counted as the second click, its release, and the
+        double-click after it. */
+    void secondClick (float x, float y)
+    {
         press (x, y, left(), 2);
         release (x, y);
         component.mouseDoubleClick (event ({x, y}, {}, 2));
+    }
+
+    /** One step of the wheel at (x, y), 'deltaY' up (positive) or down, with 'keys' held. */
+    void wheel (float x, float y, float deltaY, juce::ModifierKeys keys = {})
+    {
+        juce::MouseWheelDetails details{};
+        details.deltaY = deltaY;
+        component.mouseWheelMove (event ({x, y}, keys, 1), details);
     }
 
 private:

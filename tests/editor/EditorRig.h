@@ -5,7 +5,6 @@
 #pragma once
 
 #include "editor/EditorFixtures.h"
-#include "editor/EditorMouse.h"
 #include "editor/ZoralEditor.h"
 #include "engine/NumberFormat.h"
 #include "plugin/ProcessorRig.h"
@@ -105,6 +104,7 @@ public:
 
     ~EditorRig()
     {
+        windowPointer.reset();
         if (editor == nullptr)
             return;
         editor->setCachedComponentImage (nullptr);
@@ -146,21 +146,13 @@ public:
         tick();
     }
 
-    /** Puts the window on the screen so that pointer events can go through its peer, as the
-        system's would. */
-    juce::ComponentPeer& peer()
+    /** The system's pointer over the window (in window coordinates), its events going through the
+        window's peer; the first use puts the window on the screen. */
+    WindowPointer& pointer()
     {
-        if (!editor->isOnDesktop())
-            editor->addToDesktop (0);
-        return *editor->getPeer();
-    }
-
-    /** The system's pointer at window point (x, y), a button held or not. */
-    void pointer (float x, float y, juce::ModifierKeys buttons = {})
-    {
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {x, y}, buttons,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::Time::currentTimeMillis());
+        if (windowPointer == nullptr)
+            windowPointer = std::make_unique<WindowPointer> (*editor);
+        return *windowPointer;
     }
 
     /** Starts recording the window's repaint requests. */
@@ -182,6 +174,9 @@ public:
 
     ProcessorRig rig;
     std::unique_ptr<ZoralEditor> editor = std::make_unique<ZoralEditor> (rig.processor);
+
+private:
+    std::unique_ptr<WindowPointer> windowPointer;
 };
 
 } // namespace zoral::test

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Helpers of the skin and knob tests: real mouse events and pixels (the parameter log is the shared
-// one of EditorFixtures.h).
+// Helpers of the skin and knob tests: pixels and colours (the mouse and the parameter log are the
+// shared ones of EditorFixtures.h).
 #pragma once
 
 #include "editor/EditorFixtures.h"
@@ -15,20 +15,6 @@
 
 namespace zoral::test
 {
-
-/** A mouse event at 'position' in 'target', from the desktop's main mouse source, as JUCE would
-    deliver it. */
-inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {},
-                                 int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
-                             position, now, clicks, false);
-}
-
-inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
-inline const juce::ModifierKeys leftButtonShift{juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier};
 
 /** The point at 'radius' and 'angle' (radians, 0 at twelve o'clock, clockwise) from 'centre'. */
 inline juce::Point<int> pixelOnCircle (juce::Point<float> centre, float radius, float angle)

@@ -46,7 +46,7 @@ TEST_P (ZoralEditorPlay, ClicksMoveTheTransportState)
 
         for (int i = 0; i < c.clicks; ++i)
         {
-            click (r.window().playButton);
+            Pointer (r.window().playButton).clickCentre();
             r.block();
         }
         r.tick();
@@ -73,14 +73,14 @@ TEST (ZoralEditorPlay, PausedThenHostStopsThenPlayStartsTheInternalClock)
     EditorRig r;
     r.rig.playHead.playing = true;
     r.block();
-    click (r.window().playButton);
+    Pointer (r.window().playButton).clickCentre();
     r.block();
     r.rig.playHead.playing = false;
     r.block();
     r.tick();
     EXPECT_EQ (r.window().statusLabel.getText(), "");
 
-    click (r.window().playButton);
+    Pointer (r.window().playButton).clickCentre();
     r.block();
     r.tick();
     EXPECT_EQ (r.window().statusLabel.getText(), "INTERNAL CLOCK");
@@ -111,7 +111,7 @@ TEST_P (ZoralEditorModeButtons, OneClick)
     r.tick();
 
     HostLog host (r.processor());
-    click (r.window().*c.button);
+    Pointer (r.window().*c.button).clickCentre();
     EXPECT_EQ (host.text(), c.host);
 
     r.tick();
@@ -149,7 +149,7 @@ TEST (ZoralEditorModeButtons, TransientFromEvenAndFromFree)
         SCOPED_TRACE (from);
         r.hostSets ("chopSliceMode", from);
         EXPECT_FALSE (r.window().transientButton.getToggleState());
-        click (r.window().transientButton);
+        Pointer (r.window().transientButton).clickCentre();
         EXPECT_EQ (parameterValue (r.processor(), "chopSliceMode"), 0.0f);
         r.tick();
         EXPECT_TRUE (r.window().transientButton.getToggleState());
@@ -161,10 +161,10 @@ TEST (ZoralEditorModeButtons, BpmSyncTogglesTheParameter)
 {
     EditorRig r;
     HostLog host (r.processor());
-    click (r.window().bpmSyncButton);
+    Pointer (r.window().bpmSyncButton).clickCentre();
     EXPECT_EQ (host.text(), "bpmSync:begin bpmSync=1 bpmSync:end");
     host.clear();
-    click (r.window().bpmSyncButton);
+    Pointer (r.window().bpmSyncButton).clickCentre();
     EXPECT_EQ (host.text(), "bpmSync:begin bpmSync=0 bpmSync:end");
 }
 
@@ -176,7 +176,7 @@ TEST (ZoralEditorChop, InChopTheButtonReturnsToScratchWithoutAMenu)
     EditorRig r;
     r.hostSets ("playMode", 1.0f);
     HostLog host (r.processor());
-    click (r.window().chopButton);
+    Pointer (r.window().chopButton).clickCentre();
     EXPECT_EQ (host.text(), "playMode:begin playMode=0 playMode:end");
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
@@ -185,7 +185,7 @@ TEST (ZoralEditorChop, InScratchTheButtonOpensTheMenuAndDismissingItChangesNothi
 {
     EditorRig r;
     HostLog host (r.processor());
-    click (r.window().chopButton);
+    Pointer (r.window().chopButton).clickCentre();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     pumpMessages();
     EXPECT_EQ (host.text(), "");
@@ -218,7 +218,7 @@ TEST (ZoralEditorChop, AWindowClosedBeforeThePickIgnoresIt)
 {
     EditorRig r;
     HostLog host (r.processor());
-    click (r.window().chopButton);
+    Pointer (r.window().chopButton).clickCentre();
     juce::Component::SafePointer<ZoralEditor> gone (&r.window());
     r.editor.reset();
     pumpMessages (50);
@@ -315,9 +315,9 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
     std::vector<juce::File> dragged;
     rec.dragOut = [&dragged] (const juce::File& f, juce::Component&) { dragged.push_back (f); };
     // One step past the slop: the system's drag takes the pointer over from there.
-    const auto dragRec = [&rec] { dragAcross (rec, {20.0f, 10.0f}, {20.0f, 40.0f}, 1); };
+    const auto dragRec = [&rec] { Pointer (rec).dragAcross ({20.0f, 10.0f}, {20.0f, 40.0f}, 1); };
 
-    click (rec);
+    Pointer (rec).clickCentre();
     ASSERT_TRUE (r.processor().recording.load());
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "0.0s");
@@ -327,7 +327,7 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
 
     for (int i = 0; i < 20; ++i)
         r.rig.block (512, {noteOnAt (0)});
-    click (rec);
+    Pointer (rec).clickCentre();
     EXPECT_FALSE (r.processor().recording.load());
     const auto take = r.processor().takeFile;
     ASSERT_TRUE (take.existsAsFile());
@@ -355,14 +355,15 @@ TEST (ZoralEditorDragStatistics, SmoothedIntervalAndCount)
     auto& knob = r.window().speedKnob;
 
     // One drag gesture; between its steps the clock is moved as if 'gapMs' had passed.
-    knob.mouseDown (mouseEventAt (knob, {212.0f, 212.0f}, {212.0f, 212.0f}, true, false));
+    Pointer pointer (knob);
+    pointer.press (212.0f, 212.0f);
     float y = 212.0f;
     const auto dragStep = [&] (double gapMs)
     {
         if (panel.lastKnobDragMs > 0.0)
             panel.lastKnobDragMs = juce::Time::getMillisecondCounterHiRes() - gapMs;
         y -= 3.0f;
-        knob.mouseDrag (mouseEventAt (knob, {212.0f, y}, {212.0f, 212.0f}, true, true));
+        pointer.drag (212.0f, y);
     };
 
     const float expected[] = {0.0f, 20.0f, 36.0f, 48.8f};
@@ -377,12 +378,12 @@ TEST (ZoralEditorDragStatistics, SmoothedIntervalAndCount)
     dragStep (200.0);
     EXPECT_NEAR (panel.knobDragIntervalMs, 48.8f, 0.02f);
     EXPECT_EQ (panel.knobDragCount, 5);
-    knob.mouseUp (mouseEventAt (knob, {212.0f, y}, {212.0f, 212.0f}, false, true));
+    pointer.release (212.0f, y);
 
     // The other two knobs count into the same statistics.
     r.hostSets ("playMode", 1.0f);
-    dragAcross (r.window().retrigKnob, {212.0f, 212.0f}, {212.0f, 150.0f}, 2);
-    dragAcross (r.window().chopKnob, {212.0f, 212.0f}, {212.0f, 150.0f}, 2);
+    Pointer (r.window().retrigKnob).dragAcross ({212.0f, 212.0f}, {212.0f, 150.0f}, 2);
+    Pointer (r.window().chopKnob).dragAcross ({212.0f, 212.0f}, {212.0f, 150.0f}, 2);
     EXPECT_EQ (panel.knobDragCount, 9);
 }
 

@@ -542,10 +542,10 @@ TEST (ZoralEditorHover, ReadoutsNameTheRotaryUnderThePointer)
         r.processor().hostTempoValid = c.hostTempo;
         r.tick();
         const auto centre = (r.window().*c.slider).getBounds().getCentre().toFloat();
-        r.pointer (centre.x, centre.y);
+        r.pointer().move (centre.x, centre.y);
         r.tick();
         EXPECT_EQ ((c.left ? r.window().speedReadout : r.window().retrigReadout).getText(), c.text (r));
-        r.pointer (2000.0f, 2000.0f);
+        r.pointer().move (2000.0f, 2000.0f);
         r.tick();
         EXPECT_NE ((c.left ? r.window().speedReadout : r.window().retrigReadout).getText(), c.text (r));
     }

@@ -124,12 +124,12 @@ TEST (ZoralEditorWindow, ControlSetFollowsTheModeAndComesBack)
     expectControlSet (e, true);
 
     // PLAY drives the SCRATCH record only: in CHOP a click on it does nothing.
-    click (e.playButton);
+    Pointer (e.playButton).clickCentre();
     EXPECT_FALSE (r.processor().transportRequests.internalPlayRequested.load());
 
     r.hostSets ("playMode", 0.0f);
     expectControlSet (e, false);
-    click (e.playButton);
+    Pointer (e.playButton).clickCentre();
     EXPECT_TRUE (r.processor().transportRequests.internalPlayRequested.load());
 }
 
@@ -260,15 +260,13 @@ TEST (ZoralEditorPointer, AClickOnTheStatusLineReachesTheStrip)
     ASSERT_TRUE (e.waveform.getBounds().contains (800, 150));
 
     HostLog host (r.processor());
-    r.pointer (800.0f, 150.0f);
-    r.pointer (800.0f, 150.0f, Pointer::left());
-    r.pointer (800.0f, 150.0f);
+    r.pointer().click (800.0f, 150.0f);
 
     // The strip sets the retrigger point at the pressed column: 725 of 817.
     EXPECT_NEAR (parameterValue (r.processor(), "retrigPoint"), 725.0f / 817.0f, 1e-4f);
     EXPECT_EQ (host.entries.front(), "retrigPoint:begin");
     EXPECT_EQ (host.entries.back(), "retrigPoint:end");
-    r.pointer (2000.0f, 2000.0f);
+    r.pointer().move (2000.0f, 2000.0f);
 }
 
 TEST (ZoralEditorPointer, DoubleClicksReturnChopSlicesTo8AndVolumeTo0dB)

@@ -14,21 +14,20 @@ namespace zoral
 {
 namespace
 {
-using test::leftButton;
-using test::leftButtonShift;
-using test::mouseAt;
+using test::Pointer;
 
 constexpr float tolerance = 1e-5f;
 
 /** A knob of the window's size on a real parameter of a real processor, with a log of what the
-    parameter tells the host. */
+    parameter tells the host, and a pointer on its vertical centre line. */
 struct KnobRig
 {
     explicit KnobRig (const char* parameterId = "speed", ZoralKnob::Mode mode = ZoralKnob::Mode::bipolar)
         : parameter (*processor.apvts.getParameter (parameterId))
         , log (parameter)
+        , knob (std::make_unique<ZoralKnob> (parameter, mode, skin::pink, "PLAYBACK SPEED", 7))
+        , pointer (*knob)
     {
-        knob = std::make_unique<ZoralKnob> (parameter, mode, skin::pink, "PLAYBACK SPEED", 7);
         knob->setBounds (0, 0, 424, 424);
     }
 
@@ -39,32 +38,17 @@ struct KnobRig
     }
     float value() const { return parameter.getValue(); }
 
-    juce::MouseEvent at (float y, juce::ModifierKeys mods = leftButton, int clicks = 1)
-    {
-        return mouseAt (*knob, {212.0f, y}, mods, clicks);
-    }
-    void press (float y, juce::ModifierKeys mods = leftButton) { knob->mouseDown (at (y, mods)); }
-    void drag (float y, juce::ModifierKeys mods = leftButton) { knob->mouseDrag (at (y, mods)); }
-    void release (float y) { knob->mouseUp (at (y, {})); }
-    void wheel (float deltaY, juce::ModifierKeys mods = {})
-    {
-        juce::MouseWheelDetails details{};
-        details.deltaY = deltaY;
-        knob->mouseWheelMove (at (212.0f, mods), details);
-    }
-    /** The second half of a double click as JUCE delivers it: a press counted as the second click,
-        the double click, the release. */
-    void doubleClick()
-    {
-        knob->mouseDown (at (212.0f, leftButton, 2));
-        knob->mouseDoubleClick (at (212.0f, leftButton, 2));
-        knob->mouseUp (at (212.0f, {}, 2));
-    }
+    void press (float y, juce::ModifierKeys buttons = Pointer::left()) { pointer.press (212.0f, y, buttons); }
+    void drag (float y, juce::ModifierKeys buttons = Pointer::left()) { pointer.drag (212.0f, y, buttons); }
+    void release (float y) { pointer.release (212.0f, y); }
+    void wheel (float deltaY, juce::ModifierKeys keys = {}) { pointer.wheel (212.0f, 212.0f, deltaY, keys); }
+    void doubleClick() { pointer.secondClick (212.0f, 212.0f); }
 
     ZoralAudioProcessor processor;
     juce::RangedAudioParameter& parameter;
     test::ParameterLog log;
     std::unique_ptr<ZoralKnob> knob;
+    Pointer pointer;
 };
 
 //==================================================================================================
@@ -98,9 +82,9 @@ TEST (ZoralKnobDrag, ShiftReanchorsSoTheValueNeverJumps)
     rig.press (300.0f);
     rig.drag (268.0f);                   // coarse: +0.1
     EXPECT_NEAR (rig.value(), 0.6f, tolerance);
-    rig.drag (268.0f, leftButtonShift);  // shift pressed where the mouse is: nothing moves
+    rig.drag (268.0f, Pointer::leftWithShift());  // shift pressed where the mouse is: nothing moves
     EXPECT_NEAR (rig.value(), 0.6f, tolerance);
-    rig.drag (168.0f, leftButtonShift);  // 100 px fine: +100 / 320 x 0.08
+    rig.drag (168.0f, Pointer::leftWithShift());  // 100 px fine: +100 / 320 x 0.08
     EXPECT_NEAR (rig.value(), 0.625f, tolerance);
     rig.drag (136.0f);                   // shift released at 136: re-anchored there, then coarse
     EXPECT_NEAR (rig.value(), 0.625f, tolerance);
@@ -118,8 +102,8 @@ TEST (ZoralKnobDrag, StartedWithShiftDragsFine)
 {
     KnobRig rig;
     rig.set (0.5f);
-    rig.press (300.0f, leftButtonShift);
-    rig.drag (140.0f, leftButtonShift); // 160 px fine
+    rig.press (300.0f, Pointer::leftWithShift());
+    rig.drag (140.0f, Pointer::leftWithShift()); // 160 px fine
     EXPECT_NEAR (rig.value(), 0.5f + 160.0f / 320.0f * 0.08f, tolerance);
 }
 
