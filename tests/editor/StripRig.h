@@ -6,6 +6,7 @@
 #include "editor/EditorFixtures.h"
 #include "editor/WaveformView.h"
 #include "plugin/ProcessorRig.h"
+#include "support/SliceFixtures.h"
 
 #include <memory>
 #include <vector>
@@ -72,11 +73,10 @@ struct StripRig
         in FREE slicing. */
     void freeCutsAtColumns (std::initializer_list<int> columns, int framesPerPixel = 100)
     {
-        chop::SliceSet cuts;
+        std::vector<int> cuts;
         for (const int x : columns)
-            cuts.bounds[cuts.count++] = x * framesPerPixel;
-        --cuts.count;
-        processor().publishFreeSlices (cuts);
+            cuts.push_back (x * framesPerPixel);
+        processor().publishFreeSlices (sliceSet (cuts));
         set ("chopSliceMode", 2.0f);
     }
 

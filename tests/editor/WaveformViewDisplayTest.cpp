@@ -257,13 +257,8 @@ TEST (WaveformViewSlicesFree, ShowTheHandPlacedCutsEndingAtTheSampleEnd)
 {
     StripRig s;
     s.show (alignedSample());
-    chop::SliceSet cuts;
-    cuts.count = 3;
-    cuts.bounds[0] = 1000;
-    cuts.bounds[1] = 20000;
-    cuts.bounds[2] = 50000;
-    cuts.bounds[3] = 60000; // whatever the last bound says, the slices run to the sample's end
-    s.processor().publishFreeSlices (cuts);
+    // Whatever the last bound says, the slices run to the sample's end.
+    s.processor().publishFreeSlices (sliceSet ({1000, 20000, 50000, 60000}));
     s.set ("selStart", 0.7f); // and the selection has no say in FREE
     s.set ("chopSliceMode", 2.0f);
     s.chopMode();
@@ -280,7 +275,7 @@ TEST (WaveformViewSlicesFree, ShowTheHandPlacedCutsEndingAtTheSampleEnd)
 TEST (WaveformViewSlicesFree, NoSampleNoSlices)
 {
     StripRig s;
-    s.processor().publishFreeSlices (chop::SliceSet{2, {0, 10, 20}});
+    s.processor().publishFreeSlices (sliceSet ({0, 10, 20}));
     s.set ("chopSliceMode", 2.0f);
     EXPECT_EQ (s.strip.slices.count, 0);
 }
@@ -578,7 +573,7 @@ TEST (WaveformViewDisplay, SliceUnderOnePixelStillFillsAColumn)
     s.chopMode();
     // One slice from the last frame to the end: a hundredth of a pixel wide, at column 817, with
     // no cut drawn over it.
-    s.processor().publishFreeSlices (chop::SliceSet{1, {last, last}});
+    s.processor().publishFreeSlices (sliceSet ({last, last}));
     s.set ("chopSliceMode", 2.0f);
     s.set ("selEnd", 0.5f);
     ASSERT_EQ (s.strip.slices.count, 1);

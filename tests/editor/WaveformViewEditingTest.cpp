@@ -5,6 +5,7 @@
 
 #include "editor/StripRig.h"
 #include "engine/EngineConfig.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,6 @@ const int evenEight[] = {0, 10212, 20425, 30637, 40850, 51062, 61275, 71487, 817
 juce::RangedAudioParameter& parameter (StripRig& s, const char* id)
 {
     return *s.processor().apvts.getParameter (id);
-}
-
-std::vector<int> bounds (const chop::SliceSet& set)
-{
-    return {set.bounds, set.bounds + set.count + 1};
 }
 
 /** A strip in CHOP with tone() cut into eight EVEN slices. */
@@ -313,7 +309,7 @@ public:
     std::vector<int> cuts;
 
 private:
-    void parameterValueChanged (int, float) override { cuts = bounds (processor.freeSlices); }
+    void parameterValueChanged (int, float) override { cuts = boundsOf (processor.freeSlices); }
     void parameterGestureChanged (int, bool) override {}
 
     ZoralAudioProcessor& processor;
@@ -328,7 +324,7 @@ TEST_P (WaveformViewCutPress, SwitchesToFreeWithExactlyTheCutsShown)
     s.show (std::move (sample));
     s.set ("chopSliceMode", GetParam().mode);
     s.chopMode();
-    const auto shown = bounds (s.strip.slices);
+    const auto shown = boundsOf (s.strip.slices);
     ASSERT_GE (shown.size(), 3u);
     ParameterLog mode (parameter (s, "chopSliceMode"));
     CutsWhenFree published (s.processor());
@@ -338,10 +334,10 @@ TEST_P (WaveformViewCutPress, SwitchesToFreeWithExactlyTheCutsShown)
     EXPECT_EQ (s.strip.draggingCut, 2);
     EXPECT_EQ (mode.text(), "begin 1.000 end");
     EXPECT_EQ (published.cuts, shown); // already there when the mode changed
-    EXPECT_EQ (bounds (s.processor().freeSlices), shown);
+    EXPECT_EQ (boundsOf (s.processor().freeSlices), shown);
 
     s.rig.block (64); // the audio thread enters FREE with the published cuts
-    auto played = bounds (s.processor().chopEngine.getSlices());
+    auto played = boundsOf (s.processor().chopEngine.getSlices());
     played.back() = shown.back(); // the engine runs the last slice to the sample's end
     EXPECT_EQ (played, shown);
     s.pointer.release (cutX + 3.0f, 40.0f);
@@ -380,8 +376,7 @@ TEST (WaveformViewCuts, NeighboursCloserThanTwoGapsSwapTheLimits)
     StripRig s;
     s.show (tone());
     s.chopMode();
-    chop::SliceSet cuts{4, {0, 10000, 10500, 10800, 81700}};
-    s.processor().publishFreeSlices (cuts);
+    s.processor().publishFreeSlices (sliceSet ({0, 10000, 10500, 10800, 81700}));
     s.set ("chopSliceMode", 2.0f);
 
     s.pointer.press (105.0f, 40.0f); // cut 2 at column 105, its neighbours at 100 and 108
@@ -398,8 +393,8 @@ TEST (WaveformViewCuts, DoubleClickOnACutRemovesIt)
     ChopStrip s;
     s.pointer.doubleClick (309.0f, 40.0f); // 2.6 px from cut 3
 
-    EXPECT_EQ (bounds (s.strip.slices), (std::vector<int>{0, 10212, 20425, 40850, 51062, 61275, 71487, 81700}));
-    EXPECT_EQ (bounds (s.processor().freeSlices), bounds (s.strip.slices));
+    EXPECT_EQ (boundsOf (s.strip.slices), (std::vector<int>{0, 10212, 20425, 40850, 51062, 61275, 71487, 81700}));
+    EXPECT_EQ (boundsOf (s.processor().freeSlices), boundsOf (s.strip.slices));
     EXPECT_EQ (std::lround (s.processor().chopSliceModeParam->load()), 2);
     s.rig.block (64);
     EXPECT_EQ (s.processor().chopEngine.getSlices().count, 7);
@@ -427,7 +422,7 @@ TEST_P (WaveformViewCutAdd, DoubleClickOnAnEmptySpotAddsACutClearOfEveryBound)
     s.set ("chopSliceMode", 1.0f);
     s.set ("chopSlices", 0.2f); // 4 slices
     s.chopMode();
-    const auto before = bounds (s.strip.slices); // 817, 2451, 4085, 5719, 7353: columns 81.7 .. 735.3
+    const auto before = boundsOf (s.strip.slices); // 817, 2451, 4085, 5719, 7353: columns 81.7 .. 735.3
     ASSERT_EQ (before.size(), 5u);
 
     s.pointer.doubleClick (c.x, 40.0f);
@@ -436,10 +431,10 @@ TEST_P (WaveformViewCutAdd, DoubleClickOnAnEmptySpotAddsACutClearOfEveryBound)
     auto expected = before;
     if (c.added)
         expected.insert (std::lower_bound (expected.begin() + 1, expected.end() - 1, frame), frame);
-    EXPECT_EQ (bounds (s.strip.slices), expected);
+    EXPECT_EQ (boundsOf (s.strip.slices), expected);
     // Slicing becomes FREE and the cuts are published either way.
     EXPECT_EQ (std::lround (s.processor().chopSliceModeParam->load()), 2);
-    EXPECT_EQ (bounds (s.processor().freeSlices), expected);
+    EXPECT_EQ (boundsOf (s.processor().freeSlices), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewCutAdd,
@@ -455,12 +450,11 @@ TEST (WaveformViewCuts, NoCutIsAddedToSixtyFourSlices)
     StripRig s;
     s.show (tone());
     s.chopMode();
-    chop::SliceSet cuts;
-    cuts.count = 64;
+    std::vector<int> cuts;
     for (int i = 0; i < 64; ++i)
-        cuts.bounds[i] = i * 500; // 63 cuts packed into the first 32000 frames
-    cuts.bounds[64] = 81700;
-    s.processor().publishFreeSlices (cuts);
+        cuts.push_back (i * 500); // 63 cuts packed into the first 32000 frames
+    cuts.push_back (81700);
+    s.processor().publishFreeSlices (sliceSet (cuts));
     s.set ("chopSliceMode", 2.0f);
     const auto before = s.processor().freeSliceMailbox.currentSequence();
 

@@ -3,6 +3,7 @@
 // rates, slicing modes, audition, selection, feel, and the snapshot it publishes.
 
 #include "plugin/ProcessorRig.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using zoral::test::MidiAt;
 using zoral::test::noteOffAt;
 using zoral::test::noteOnAt;
 using zoral::test::ProcessorRig;
+using zoral::test::sliceSet;
 using zoral::test::toneSample;
 
 /** Index of the first frame of channel 0 that is not exactly 0, or -1. */
@@ -436,17 +438,6 @@ TEST (ProcessorAudioTest, SyncedRetriggerFiresOnTheHostsGrid)
 //==================================================================================================
 // Slicing modes, audition, selection
 
-/** Publishes hand-placed cuts as the waveform strip does. */
-void publishFreeSlices (zoral::ZoralAudioProcessor& p, std::initializer_list<int> bounds)
-{
-    zoral::chop::SliceSet set;
-    set.count = static_cast<int> (bounds.size()) - 1;
-    int i = 0;
-    for (const int b : bounds)
-        set.bounds[i++] = b;
-    p.publishFreeSlices (set);
-}
-
 TEST (ProcessorAudioTest, FreeSlicesAreTakenOverAndComeBackAfterTransient)
 {
     ProcessorRig rig;
@@ -456,7 +447,7 @@ TEST (ProcessorAudioTest, FreeSlicesAreTakenOverAndComeBackAfterTransient)
     rig.block (64);
     EXPECT_EQ (rig.processor.chopSliceCount.load(), 1);
 
-    publishFreeSlices (rig.processor, {0, 1000, 5000, 20000});
+    rig.processor.publishFreeSlices (sliceSet ({0, 1000, 5000, 20000})); // hand-placed, as the strip publishes them
     rig.block (64);
     EXPECT_EQ (rig.processor.chopSliceCount.load(), 1); // published, but not in FREE
 

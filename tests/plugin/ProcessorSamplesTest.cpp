@@ -3,6 +3,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/SignalFixtures.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -176,11 +177,7 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     // Returns the mailbox sequence of the publication.
     const auto publishCuts = [this]
     {
-        chop::SliceSet cuts;
-        cuts.count = 2;
-        cuts.bounds[1] = 100;
-        cuts.bounds[2] = 200;
-        processor->publishFreeSlices (cuts);
+        processor->publishFreeSlices (sliceSet ({0, 100, 200}));
         return processor->freeSliceMailbox.currentSequence();
     };
 

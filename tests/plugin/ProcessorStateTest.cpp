@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/ProcessorFixtures.h"
 #include "support/SignalFixtures.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,9 @@ void restore (ZoralAudioProcessor& p, const juce::MemoryBlock& block)
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-void expectSlices (const chop::SliceSet& set, std::vector<int> bounds)
+void expectSlices (const chop::SliceSet& set, const std::vector<int>& bounds)
 {
-    const int count = bounds.empty() ? 0 : static_cast<int> (bounds.size()) - 1;
-    ASSERT_EQ (set.count, count);
-    for (int i = 0; i <= count && count > 0; ++i)
-        EXPECT_EQ (set.bounds[i], bounds[static_cast<size_t> (i)]) << "bound " << i;
+    EXPECT_EQ (boundsOf (set), bounds);
 }
 
 class ProcessorStateTest : public testing::Test
@@ -189,11 +187,7 @@ TEST_F (ProcessorStateTest, BadBlocksChangeNothing)
         setParameter (p, "volume", -3.0f);
         const auto sample = rampSample (1001);
         deliver (p, sample);
-        chop::SliceSet cuts;
-        cuts.count = 2;
-        cuts.bounds[1] = 400;
-        cuts.bounds[2] = 1001;
-        p.publishFreeSlices (cuts);
+        p.publishFreeSlices (sliceSet ({0, 400, 1001}));
         const auto sequence = p.freeSliceMailbox.currentSequence();
 
         restore (p, c.block);
@@ -274,11 +268,7 @@ TEST_F (ProcessorStateTest, CutsAreSavedWithSixDecimalsAndComeBackExactly)
 {
     ZoralAudioProcessor p;
     deliver (p, rampSample (1001));
-    chop::SliceSet cuts;
-    cuts.count = 2;
-    cuts.bounds[1] = 500;
-    cuts.bounds[2] = 1000;
-    p.publishFreeSlices (cuts);
+    p.publishFreeSlices (sliceSet ({0, 500, 1000}));
 
     const auto xml = savedXml (p);
     ASSERT_NE (xml, nullptr);
@@ -295,9 +285,7 @@ TEST_F (ProcessorStateTest, CutsAreSavedWithSixDecimalsAndComeBackExactly)
 
 TEST_F (ProcessorStateTest, CutsAreWrittenOnlyWithASampleToMeasureThem)
 {
-    chop::SliceSet cuts;
-    cuts.count = 1;
-    cuts.bounds[1] = 10;
+    const auto cuts = sliceSet ({0, 10});
 
     ZoralAudioProcessor noSample;
     noSample.publishFreeSlices (cuts);
@@ -538,13 +526,7 @@ TEST_F (ProcessorStateThreads, SavingOffTheMessageThreadSeesWholeCutSets)
 {
     ZoralAudioProcessor p;
     deliver (p, rampSample (1001));
-    chop::SliceSet a, b;
-    a.count = 1;
-    a.bounds[1] = 1000;
-    b.count = 3;
-    b.bounds[1] = 250;
-    b.bounds[2] = 500;
-    b.bounds[3] = 1000;
+    const auto a = sliceSet ({0, 1000}), b = sliceSet ({0, 250, 500, 1000});
     const juce::String textA = "0.000000,1.000000", textB = "0.000000,0.250000,0.500000,1.000000";
     p.publishFreeSlices (a);
 
