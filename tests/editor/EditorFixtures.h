@@ -3,6 +3,8 @@
 // log of what a parameter tells the host, and the pixels of a rendered component.
 #pragma once
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,16 +14,6 @@
 
 namespace zoral::test
 {
-
-/** Names parameterised cases after their 'name' field: INSTANTIATE_TEST_SUITE_P (..., CaseName{}). */
-struct CaseName
-{
-    template <typename Row>
-    std::string operator() (const testing::TestParamInfo<Row>& row) const
-    {
-        return row.param.name;
-    }
-};
 
 /** A mouse on one component: builds juce::MouseEvents from the main mouse source (positions in
     the component's coordinates, held buttons, click counts, advancing times, the press position

@@ -6,11 +6,14 @@
 
 #include "editor/Skin.h"
 #include "editor/SkinLookAndFeel.h"
+#include "support/NamedCases.h"
 
 namespace zoral::skin
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
 using test::channelDistance;
 
 /** The sum of alpha of every pixel: how much ink a drawing left. */
@@ -126,9 +129,7 @@ struct SliceCase
     int firstColumn, lastLeftColumn, firstRightColumn, lastColumn, firstRow, lastRow;
 };
 
-class SkinButtonImage : public testing::TestWithParam<SliceCase>
-{
-};
+using SkinButtonImage = NamedCaseTest<SliceCase>;
 
 TEST_P (SkinButtonImage, CapsKeepTheirWidthAndTheGlowMarginGrowsTheArea)
 {
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (SliceCase{"wideImageCapsOfSeventyColumns", 486, 70, {20.0f, 10.0f, 112.0f, 27.0f}, 16, 26, 125, 135, 6, 40},
                      // 100 columns: caps of 100 / 2 - 1 = 49 columns, 7.56 px
                      SliceCase{"narrowImageHalfLessOne", 100, 49, {20.0f, 10.0f, 112.0f, 27.0f}, 16, 22, 129, 135, 6, 40}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (SkinButtonImageSqueezed, NarrowerThanItsCapsDrawsTheWholePictureSqueezed)
 {
@@ -228,9 +229,7 @@ struct StateCase
     bool darkened;
 };
 
-class SkinButtonStates : public testing::TestWithParam<StateCase>
-{
-};
+using SkinButtonStates = NamedCaseTest<StateCase>;
 
 TEST_P (SkinButtonStates, CentreShowsTheRightPicturesAtTheRightOpacity)
 {
@@ -254,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P (
                      StateCase{"onShowsTheColourAlone", true, juce::Button::buttonNormal, true, 0.0f, 1.0f, false},
                      StateCase{"onAndPressedAt085", true, juce::Button::buttonDown, true, 0.0f, 0.85f, false},
                      StateCase{"disabledIsDarkened", false, juce::Button::buttonNormal, false, 1.0f, 0.0f, true}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (SkinButtons, UnknownWordDrawsOnlyTheOffPictureOrNothing)
 {
@@ -272,9 +271,7 @@ struct TextCase
     int brightness;
 };
 
-class SkinButtonText : public testing::TestWithParam<TextCase>
-{
-};
+using SkinButtonText = NamedCaseTest<TextCase>;
 
 TEST_P (SkinButtonText, CaptionBrightness)
 {
@@ -294,7 +291,7 @@ TEST_P (SkinButtonText, CaptionBrightness)
 INSTANTIATE_TEST_SUITE_P (Cases, SkinButtonText,
                           testing::Values (TextCase{"on", true, true, 0xF7}, TextCase{"off", false, true, 0x99},
                                            TextCase{"disabled", false, false, 0x4C}),
-                          [] (const auto& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 TEST (SkinButtonTextSize, CaptionGrowsWithTheButtonUpTo16Pixels)
 {
@@ -458,9 +455,7 @@ struct FillCase
     juce::Colour accent;
 };
 
-class SkinLinearSlider : public testing::TestWithParam<FillCase>
-{
-};
+using SkinLinearSlider = NamedCaseTest<FillCase>;
 
 TEST_P (SkinLinearSlider, FillBarOnlyPastHalfAPixel)
 {
@@ -479,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, SkinLinearSlider,
                           testing::Values (FillCase{"atMinimumNoBar", "pink", 0.0, false, pink},
                                            FillCase{"pinkBar", "pink", 0.7, true, pink},
                                            FillCase{"anyOtherWordIsCyan", "retrig", 0.7, true, cyan}),
-                          [] (const auto& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 TEST (SkinSliders, UnskinnedAndVerticalSlidersAreJuces)
 {

@@ -3,6 +3,7 @@
 
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
+#include "support/NamedCases.h"
 
 #include <TavoSkin.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ namespace zoral::skin
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
 
 struct ImageCase
 {
@@ -95,9 +98,7 @@ struct LookupCase
     const char* resourceName;
 };
 
-class SkinIndexMisses : public testing::TestWithParam<LookupCase>
-{
-};
+using SkinIndexMisses = NamedCaseTest<LookupCase>;
 
 TEST_P (SkinIndexMisses, NamesThatAreNotResourcesFindNothing)
 {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, SkinIndexMisses,
                                            LookupCase{"fileName", "btn_off.png"}, LookupCase{"otherCase", "BTN_OFF_PNG"},
                                            LookupCase{"prefix", "btn_off"}, LookupCase{"longer", "btn_off_png_"},
                                            LookupCase{"highBytes", "btn_\xc3\xb6" "ff_png"}),
-                          [] (const auto& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 TEST (SkinIndex, LookupGoesByTheNameHashAlone)
 {

@@ -5,11 +5,15 @@
 #include "SkinTestSupport.h"
 
 #include "editor/TurnedDisc.h"
+#include "support/NamedCases.h"
 
 namespace zoral
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
+
 /** A disc of fine detail (seeded noise, sharp rings and spokes) with a transparent border. */
 juce::Image detailedDisc (int side)
 {
@@ -36,9 +40,7 @@ struct TurnCase
     float centreX, centreY, angle;
 };
 
-class TurnedDiscMatchesJuce : public testing::TestWithParam<TurnCase>
-{
-};
+using TurnedDiscMatchesJuce = NamedCaseTest<TurnCase>;
 
 TEST_P (TurnedDiscMatchesJuce, SamePixelsAsJucesTransformedDrawing)
 {
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P (
                      TurnCase{"quarterTurnBetweenPixels", 70.3f, 90.8f, 1.5707964f},
                      TurnCase{"backwards", 64.0f, 64.0f, -2.5f},
                      TurnCase{"nearlyWhole", 88.25f, 61.75f, 6.2f}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (TurnedDisc, EmptyOrNonSquarePictureDrawsNothing)
 {

@@ -5,6 +5,7 @@
 #include "editor/Skin.h"
 #include "editor/StripRig.h"
 #include "engine/EngineConfig.h"
+#include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -218,9 +219,7 @@ std::shared_ptr<SampleData> withOnsets (int frames)
     return s;
 }
 
-class WaveformViewSlices : public testing::TestWithParam<SliceCase>
-{
-};
+using WaveformViewSlices = NamedCaseTest<SliceCase>;
 
 TEST_P (WaveformViewSlices, MatchTheChopEngine)
 {
@@ -334,9 +333,7 @@ struct SpanCase
     bool plateOnRight; ///< the readout sits right of the point
 };
 
-class WaveformViewRetrigSpan : public testing::TestWithParam<SpanCase>
-{
-};
+using WaveformViewRetrigSpan = NamedCaseTest<SpanCase>;
 
 TEST_P (WaveformViewRetrigSpan, ShowsTheStretchPlayedAndTheReadoutBesideThePoint)
 {

@@ -3,6 +3,7 @@
 // load or fail to.
 
 #include "editor/StripRig.h"
+#include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ struct InterestCase
     bool interested;
 };
 
-class WaveformViewDropInterest : public testing::TestWithParam<InterestCase>
-{
-};
+using WaveformViewDropInterest = NamedCaseTest<InterestCase>;
 
 TEST_P (WaveformViewDropInterest, AcceptsAudioExtensionsInAnyCase)
 {

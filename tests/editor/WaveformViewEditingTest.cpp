@@ -5,6 +5,7 @@
 
 #include "editor/StripRig.h"
 #include "engine/EngineConfig.h"
+#include "support/NamedCases.h"
 #include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,7 @@ struct HandleCase
     int handle;
 };
 
-class WaveformViewHandleHit : public testing::TestWithParam<HandleCase>
-{
-};
+using WaveformViewHandleHit = NamedCaseTest<HandleCase>;
 
 TEST_P (WaveformViewHandleHit, ReachEightPixelsAndTheStartWinsTies)
 {
@@ -146,9 +145,7 @@ struct HandleDragCase
     float finalValue;
 };
 
-class WaveformViewHandleDrag : public testing::TestWithParam<HandleDragCase>
-{
-};
+using WaveformViewHandleDrag = NamedCaseTest<HandleDragCase>;
 
 TEST_P (WaveformViewHandleDrag, FollowsThePointerKeepingClearOfTheOtherHandle)
 {
@@ -290,9 +287,7 @@ struct FreeSwitchCase
     float mode;
 };
 
-class WaveformViewCutPress : public testing::TestWithParam<FreeSwitchCase>
-{
-};
+using WaveformViewCutPress = NamedCaseTest<FreeSwitchCase>;
 
 /** The cuts the processor holds at the moment slicing turns FREE, which is when the audio thread
     may first look for them. */
@@ -407,9 +402,7 @@ struct AddCase
     bool added;
 };
 
-class WaveformViewCutAdd : public testing::TestWithParam<AddCase>
-{
-};
+using WaveformViewCutAdd = NamedCaseTest<AddCase>;
 
 TEST_P (WaveformViewCutAdd, DoubleClickOnAnEmptySpotAddsACutClearOfEveryBound)
 {
@@ -497,9 +490,7 @@ struct HoverCase
     bool chip;
 };
 
-class WaveformViewHover : public testing::TestWithParam<HoverCase>
-{
-};
+using WaveformViewHover = NamedCaseTest<HoverCase>;
 
 TEST_P (WaveformViewHover, CursorAndHoverFollowWhatIsUnderThePointer)
 {

@@ -5,6 +5,7 @@
 
 #include "editor/EditorRig.h"
 #include "plugin/ProcessorFixtures.h"
+#include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ struct PlayCase
     std::vector<bool> requests;  ///< what a host that accepts transport control was asked, in order
 };
 
-class ZoralEditorPlay : public testing::TestWithParam<PlayCase>
-{
-};
+using ZoralEditorPlay = NamedCaseTest<PlayCase>;
 
 TEST_P (ZoralEditorPlay, ClicksMoveTheTransportState)
 {
@@ -98,9 +97,7 @@ struct ModeCase
     juce::TextButton ZoralEditor::*offAfter;
 };
 
-class ZoralEditorModeButtons : public testing::TestWithParam<ModeCase>
-{
-};
+using ZoralEditorModeButtons = NamedCaseTest<ModeCase>;
 
 TEST_P (ZoralEditorModeButtons, OneClick)
 {
@@ -240,9 +237,7 @@ struct TempoCase
     const char* host; ///< what the host hears
 };
 
-class ZoralEditorTempoBox : public testing::TestWithParam<TempoCase>
-{
-};
+using ZoralEditorTempoBox = NamedCaseTest<TempoCase>;
 
 /** Types 'text' into the box as a user does: double-click opens the editor, return commits. */
 void typeIntoTempoBox (EditorRig& r, const juce::String& text)

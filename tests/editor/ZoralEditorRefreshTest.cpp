@@ -6,6 +6,7 @@
 #include "editor/EditorRig.h"
 #include "engine/ParameterCurves.h"
 #include "plugin/ProcessorFixtures.h"
+#include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -305,9 +306,7 @@ void chopWith (EditorRig& r, int count)
     r.processor().chopSliceCount = count;
 }
 
-class ZoralEditorTexts : public testing::TestWithParam<TextCase>
-{
-};
+using ZoralEditorTexts = NamedCaseTest<TextCase>;
 
 TEST_P (ZoralEditorTexts, AfterOneTick)
 {

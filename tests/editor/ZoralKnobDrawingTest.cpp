@@ -8,11 +8,14 @@
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 #include "editor/ZoralKnob.h"
+#include "support/NamedCases.h"
 
 namespace zoral
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
 using test::channelDistance;
 using test::countNear;
 using test::pixelOnCircle;
@@ -108,9 +111,7 @@ struct ArcCase
     float darkDegrees;
 };
 
-class ZoralKnobRing : public testing::TestWithParam<ArcCase>
-{
-};
+using ZoralKnobRing = NamedCaseTest<ArcCase>;
 
 TEST_P (ZoralKnobRing, LitAlongTheValueArcOnly)
 {
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (ArcCase{"bipolarRight", ZoralKnob::Mode::bipolar, 0.75f, 35.0f, -35.0f},
                      ArcCase{"bipolarLeft", ZoralKnob::Mode::bipolar, 0.25f, -35.0f, 35.0f},
                      ArcCase{"unipolarFromTheStart", ZoralKnob::Mode::unipolar, 0.5f, -100.0f, 60.0f}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (ZoralKnobSkinned, MarkerIsAmberAtItsAngleAndAbsentWhenNegative)
 {

@@ -6,6 +6,7 @@
 
 #include "editor/Skin.h"
 #include "editor/ZoralKnob.h"
+#include "support/NamedCases.h"
 
 #include <cmath>
 #include <memory>
@@ -14,6 +15,8 @@ namespace zoral
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
 using test::Pointer;
 
 constexpr float tolerance = 1e-5f;
@@ -117,9 +120,7 @@ struct DragCase
     float expected;
 };
 
-class ZoralKnobDragCases : public testing::TestWithParam<DragCase>
-{
-};
+using ZoralKnobDragCases = NamedCaseTest<DragCase>;
 
 TEST_P (ZoralKnobDragCases, ValueAfterOneDrag)
 {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P (
                      DragCase{"snapsToTwelfths", 320.0f, 13, 0.0f, 96.0f, 4.0f / 12.0f},
                      // half way between two twelfths rounds away from zero
                      DragCase{"halfStepRoundsUp", 120.0f, 13, 0.0f, 5.0f, 1.0f / 12.0f}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (ZoralKnobDrag, DragWithoutPressAndReleaseWithoutDragSendNothing)
 {
@@ -207,9 +208,7 @@ struct WheelCase
     float expected;
 };
 
-class ZoralKnobWheel : public testing::TestWithParam<WheelCase>
-{
-};
+using ZoralKnobWheel = NamedCaseTest<WheelCase>;
 
 TEST_P (ZoralKnobWheel, OneNotch)
 {
@@ -231,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P (
                      WheelCase{"syncNotchIgnoresShift", 13, true, -0.1f, 2.0f / 12.0f, 1.0f / 12.0f},
                      WheelCase{"clampsAtOne", 0, false, 0.1f, 0.99f, 1.0f},
                      WheelCase{"atTheTopSendsNoValue", 0, false, 0.1f, 1.0f, 1.0f}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (ZoralKnobWheel, HorizontalScrollDoesNothing)
 {
@@ -265,9 +264,7 @@ struct SpinCase
     double expectedAngle;
 };
 
-class ZoralKnobSpin : public testing::TestWithParam<SpinCase>
-{
-};
+using ZoralKnobSpin = NamedCaseTest<SpinCase>;
 
 TEST_P (ZoralKnobSpin, AngleAfterOneStep)
 {
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P (
                      SpinCase{"wrapsAfterAWholeTurn", 1.0, 1.25, 0.25 * twoPi},
                      SpinCase{"reverseTurnsBackwards", -0.5, 0.5, -0.25 * twoPi},
                      SpinCase{"belowTheThresholdStandsStill", 5e-10, 1000.0, 0.0}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 //==================================================================================================
 // Repaint only on change

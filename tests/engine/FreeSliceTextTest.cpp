@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FreeSliceText.h"
 
+#include "support/NamedCases.h"
 #include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@ namespace zoral::chop
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
+
 struct ReadCase
 {
     const char* name;
@@ -20,9 +24,7 @@ struct ReadCase
     std::vector<int> bounds; ///< expected bounds 0..count; empty for no slices
 };
 
-class FreeSliceTextRead : public testing::TestWithParam<ReadCase>
-{
-};
+using FreeSliceTextRead = NamedCaseTest<ReadCase>;
 
 TEST_P (FreeSliceTextRead, GivesTheBoundsInTextOrder)
 {
@@ -47,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P (Tokens, FreeSliceTextRead,
                                            ReadCase{"HugeNegativeClamps", "-1e300,1", 1001, {0, 1000}},
                                            ReadCase{"NotANumberIsZero", "nan,1", 1001, {0, 1000}},
                                            ReadCase{"TooShortASample", "0,0.5,1", 1, {}}),
-                          [] (const testing::TestParamInfo<ReadCase>& caseInfo)
-                          { return std::string (caseInfo.param.name); });
+                          CaseName{});
 
 TEST (FreeSliceText, SeventyPiecesGiveSixtyFourSlicesFromTheFirstSixtyFive)
 {

@@ -3,6 +3,7 @@
 // rates, slicing modes, audition, selection, feel, and the snapshot it publishes.
 
 #include "plugin/ProcessorRig.h"
+#include "support/NamedCases.h"
 #include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace
 {
+using zoral::test::CaseName;
+using zoral::test::NamedCaseTest;
 using zoral::FeelSettings;
 using zoral::test::MidiAt;
 using zoral::test::noteOffAt;
@@ -57,9 +60,7 @@ struct AccuracyCase
     int position;
 };
 
-class SampleAccuracyTest : public testing::TestWithParam<AccuracyCase>
-{
-};
+using SampleAccuracyTest = NamedCaseTest<AccuracyCase>;
 
 TEST_P (SampleAccuracyTest, ANoteSoundsFromItsOwnFrame)
 {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P (ProcessorAudio, SampleAccuracyTest,
                                            AccuracyCase{"scratch_at_511", false, 511},
                                            AccuracyCase{"chop_at_100", true, 100},
                                            AccuracyCase{"chop_at_337", true, 337}),
-                          [] (const auto& test) { return std::string (test.param.name); });
+                          CaseName{});
 
 TEST (ProcessorAudioTest, EventsOutsideTheBlockActAtItsEdges)
 {

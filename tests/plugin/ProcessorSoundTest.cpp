@@ -8,6 +8,7 @@
 
 #include "engine/ParameterCurves.h"
 #include "plugin/ProcessorRig.h"
+#include "support/NamedCases.h"
 #include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 
 namespace
 {
+using zoral::test::CaseName;
+using zoral::test::NamedCaseTest;
 using zoral::FeelSettings;
 using zoral::SampleData;
 using zoral::test::MidiAt;
@@ -266,9 +269,7 @@ Clicks otherFileUnderANote (double rate)
     return sampleSwapUnderANote (rate, toneAt (rate, 4.0, "/samples/other.wav"));
 }
 
-class RestartClickTest : public testing::TestWithParam<ClickCase>
-{
-};
+using RestartClickTest = NamedCaseTest<ClickCase>;
 
 TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 {
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P (ProcessorSound, RestartClickTest,
                                                      microHoldNoteAfterLoopRestart},
                                            ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
                                            ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote}),
-                          [] (const auto& test) { return std::string (test.param.name); });
+                          CaseName{});
 
 //==================================================================================================
 // Chops

@@ -3,6 +3,7 @@
 // are numbers inside their ranges, and so is every state saved afterwards.
 
 #include "plugin/ProcessorFixtures.h"
+#include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace
 {
+using zoral::test::CaseName;
+using zoral::test::NamedCaseTest;
 using zoral::test::blockOf;
 using zoral::test::blockWithLength;
 using zoral::test::parameterValue;
@@ -34,9 +37,7 @@ struct ValueCase
     float expected;
 };
 
-class ProcessorStateInput : public testing::TestWithParam<ValueCase>
-{
-};
+using ProcessorStateInput = NamedCaseTest<ValueCase>;
 
 TEST_P (ProcessorStateInput, RestoredParameterIsANumberInItsRange)
 {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P (Values, ProcessorStateInput,
                                            ValueCase{"InfinityClampsToTheTop", "bpm", "inf", 300.0f},
                                            ValueCase{"MinusInfinityClampsToTheBottom", "volume", "-inf", -60.0f},
                                            ValueCase{"TextThatIsNoNumberReadsZero", "bpm", "fast", 40.0f}),
-                          [] (const testing::TestParamInfo<ValueCase>& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 struct IgnoredCase
 {
@@ -81,9 +82,7 @@ struct IgnoredCase
     int lengthCut; ///< bytes the length field leaves off the end of the text
 };
 
-class ProcessorStateIgnored : public testing::TestWithParam<IgnoredCase>
-{
-};
+using ProcessorStateIgnored = NamedCaseTest<IgnoredCase>;
 
 // Text that is not valid UTF-8 is not XML, and JUCE's parser cannot read a processing instruction
 // inside the state: the block is ignored and nothing changes.
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (
                      IgnoredCase{"StrayContinuationByte", bpm90 + "\x80</ZORAL>", 0},
                      IgnoredCase{"BadByteInAnAttribute",
                                  "<ZORAL samplePath=\"\xff\"><PARAM id=\"bpm\" value=\"90\"/></ZORAL>", 0}),
-    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+    CaseName{});
 
 // Not well-formed either: the tree kept both values of the attribute but saved only one, so each
 // save after such a restore differed from the one before (found by fuzzing the state block).
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  0},
                      IgnoredCase{"DuplicateAttributeOnTheRoot",
                                  "<ZORAL a=\"1\" a=\"2\"><PARAM id=\"bpm\" value=\"90\"/></ZORAL>", 0}),
-    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+    CaseName{});
 
 // The first row once hung the restore for good (found by fuzzing the state block): after the
 // processing instruction the parser went back to it again and again.
@@ -131,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P (
         IgnoredCase{"InstructionBeforeText", bpm90 + "<?x?>b</ZORAL>", 0},
         IgnoredCase{"InstructionAfterTheDeclaration", "<?xml version=\"1.0\"?><?x?>" + bpm90 + "</ZORAL>", 0},
         IgnoredCase{"SecondDeclaration", "<?xml version=\"1.0\"?>" + bpm90 + "<?xml version=\"1.0\"?></ZORAL>", 0}),
-    [] (const testing::TestParamInfo<IgnoredCase>& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (ProcessorStateIgnored, DeclarationAfterWhiteSpaceIsRestored)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/ProcessorFixtures.h"
+#include "support/NamedCases.h"
 #include "support/SignalFixtures.h"
 #include "support/SliceFixtures.h"
 
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (CutsCase{"ThreeBounds", "0,0.5,1", {0, 500, 1000}}, CutsCase{"OneBoundIsConsumed", "0.5", {}},
                      CutsCase{"EmptyPiece", "0,,1", {0, 0, 1000}}, CutsCase{"AboveOne", "0,1.5", {0, 1001}},
                      CutsCase{"BelowZero", "-0.2,1", {0, 1000}}, CutsCase{"Descending", "0.9,0.1", {900, 100}}),
-    [] (const testing::TestParamInfo<CutsCase>& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST_F (ProcessorStateTest, SeventyPiecesGiveSixtyFourCuts)
 {

@@ -2,6 +2,7 @@
 #include "engine/analysis/OnsetDetection.h"
 
 #include "engine/SampleFixtures.h"
+#include "support/NamedCases.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,7 @@ struct ClickCase
     std::vector<int> want; // onset positions
 };
 
-class OnsetSingleClick : public testing::TestWithParam<ClickCase>
-{
-};
+using OnsetSingleClick = NamedCaseTest<ClickCase>;
 
 TEST_P (OnsetSingleClick, LandsOnTheBlockStartOrJustBeforeTheClick)
 {
@@ -71,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P (WorkedCases, OnsetSingleClick,
                                            ClickCase{"At48k", 48000.0, 7 * 240 + 17, {7 * 240}},
                                            // 2000 Hz would give 10-frame blocks; the hop never drops below 16 frames.
                                            ClickCase{"LowRateHopFloor", 2000.0, 40 * 16 + 3, {40 * 16}}),
-                          [] (const auto& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 TEST (OnsetDetection, EqualRiseWithinNineBlocksOnlyTheEarlierCounts)
 {

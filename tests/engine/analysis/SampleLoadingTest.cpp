@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/analysis/SampleLoading.h"
 
+#include "support/NamedCases.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -278,9 +279,7 @@ const LoadCase loadCases[] = {
      1.0e-4f},
 };
 
-class SampleLoadingFiles : public testing::TestWithParam<LoadCase>
-{
-};
+using SampleLoadingFiles = NamedCaseTest<LoadCase>;
 
 TEST_P (SampleLoadingFiles, LoadsOrReportsTheError)
 {
@@ -316,7 +315,7 @@ TEST_P (SampleLoadingFiles, LoadsOrReportsTheError)
 }
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, SampleLoadingFiles, testing::ValuesIn (loadCases),
-                          [] (const auto& row) { return std::string (row.param.name); });
+                          CaseName{});
 
 TEST (SampleLoading, TwoFramesLoadWithoutOnsetsOrTempo)
 {

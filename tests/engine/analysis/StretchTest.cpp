@@ -3,6 +3,7 @@
 
 #include "engine/SampleFixtures.h"
 #include "support/DrumLoops.h"
+#include "support/NamedCases.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ namespace zoral
 {
 namespace
 {
+using test::CaseName;
+using test::NamedCaseTest;
+
 std::vector<float> stretchMono (const std::vector<float>& in, int outFrames, double rate, bool* ok = nullptr)
 {
     std::vector<float> out (static_cast<size_t> (outFrames), 1234.0f);
@@ -27,19 +31,6 @@ std::vector<float> stretchMono (const std::vector<float>& in, int outFrames, dou
         *ok = result;
     return out;
 }
-
-/** A named row of a parameterised table; the name becomes the test's name. */
-template <typename Case> class NamedCaseTest : public testing::TestWithParam<Case>
-{
-};
-
-struct CaseName
-{
-    template <typename Case> std::string operator() (const testing::TestParamInfo<Case>& row) const
-    {
-        return row.param.name;
-    }
-};
 
 //==================================================================================================
 struct StretchCase
@@ -111,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P (
                      StretchCase{"FortyThreeToSixtyFive", 43, 65, 1, 44100.0, 220.0, false},
                      StretchCase{"HundredToSixty", 100, 60, 2, 44100.0, 220.0, false},
                      StretchCase{"ShortCopy", 1000, 64, 2, 44100.0, 220.0, false}),
-    CaseName());
+    CaseName{});
 
 //==================================================================================================
 TEST (StretchExact, HitsLandWhereTheRatioPutsThem)
@@ -252,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P (
         CopyCase{"RatioAtUpperLimit", 100, 20.0, 0}, CopyCase{"RatioJustBelowUpperLimit", 100, 19.99, 1999},
         CopyCase{"TempoTenAtThreeHundred", 44100, 10.0 / 300.0, 0}, CopyCase{"NegativeRatio", 44100, -1.0, 0},
         CopyCase{"NotANumber", 44100, std::nan (""), 0}, CopyCase{"OneFrameSource", 1, 10.0, 0}),
-    CaseName());
+    CaseName{});
 
 TEST (StretchedCopy, HundredBpmLoopAtHundredTwentyKeepsEverythingButLengthAndTempo)
 {
@@ -373,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P (Sixteenths, StretchDrumLoops,
                                            LoopCase{"OverAPadHundredToEighty", 440.0, 1.25, 44100.0},
                                            LoopCase{"OutOfSilenceAt48kDoubleTime", 0.0, 0.5, 48000.0},
                                            LoopCase{"OutOfSilenceAt48kHalfTime", 0.0, 2.0, 48000.0}),
-                          CaseName());
+                          CaseName{});
 
 TEST (StretchDrumLoop, NothingRisesOutOfTheSilenceBeforeAHit)
 {

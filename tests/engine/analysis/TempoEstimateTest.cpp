@@ -2,6 +2,7 @@
 #include "engine/analysis/TempoEstimate.h"
 
 #include "engine/SampleFixtures.h"
+#include "support/NamedCases.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,7 @@ struct TempoCase
     double octave; // the tempo the method reports, as a multiple of the true one
 };
 
-class TempoOfKnownLoops : public testing::TestWithParam<TempoCase>
-{
-};
+using TempoOfKnownLoops = NamedCaseTest<TempoCase>;
 
 TEST_P (TempoOfKnownLoops, FindsTheTempoOrTheOctaveItPrefers)
 {
@@ -72,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P (
         TempoCase{"Unsnapped128", Kind::clicks, 128.0, 10.5, 1.0},
         TempoCase{"Unsnapped140", Kind::clicks, 140.0, 10.5, 1.0},
         TempoCase{"UnsnappedDrums128", Kind::drums, 128.0, 10.5, 1.0}),
-    [] (const auto& row) { return std::string (row.param.name); });
+    CaseName{});
 
 TEST (TempoEstimate, SnapsToAWholeNumberOfBeats)
 {
