@@ -174,22 +174,9 @@ void StretchDrumLoop (benchmark::State& state)
 
     if (isValid (*copy))
     {
-        state.counters["onset_recall"] = zoral::test::onsetRecall (source, *copy, loop().hits, ratio, 0.013);
-        double loudest = 0.0;
-        const int ms = static_cast<int> (rate / 1000.0);
-        for (size_t k = 1; k < loop().hits.size(); ++k)
-        {
-            const auto hit = static_cast<int> (std::lround (loop().hits[k] * ratio));
-            for (int from = hit - 12 * ms; from < hit - ms && hit < copy->numFrames; from += ms)
-            {
-                double sum = 0.0;
-                for (const auto& channel : copy->channels)
-                    for (int i = from; i < from + ms; ++i)
-                        sum += channel[static_cast<size_t> (i)] * channel[static_cast<size_t> (i)];
-                loudest = std::max (loudest, sum / (2.0 * ms));
-            }
-        }
-        state.counters["preEcho_dB"] = 10.0 * std::log10 (loudest + 1.0e-30);
+        state.counters["onset_recall"] =
+            zoral::test::onsetRecall (source, *copy, loop().hits, ratio, zoral::test::detectorReachSeconds);
+        state.counters["preEcho_dB"] = zoral::test::preEchoDb (*copy, loop().hits, ratio);
     }
 }
 BENCHMARK (StretchDrumLoop)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (5);

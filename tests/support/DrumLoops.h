@@ -78,6 +78,10 @@ inline DrumLoop sixteenthsLoop (double seconds, double sampleRate, double bpm, d
     return loop;
 }
 
+/** How closely the detector's finds agree with a hit, in seconds: it puts a hit's start up to two
+    5 ms blocks and its 3 ms look-back early (under a pad, at a zero crossing of the pad). */
+inline constexpr double detectorReachSeconds = 0.013;
+
 /** Onset positions the detector finds in 'sample', in ascending order. */
 inline std::vector<int> detectedPositions (const SampleData& sample)
 {
@@ -130,6 +134,29 @@ inline int attackFrame (const SampleData& sample, int expected, int reach)
         if (std::abs (x[static_cast<size_t> (i)] - x[static_cast<size_t> (i - 1)]) >= 0.2f * largest)
             return i;
     return from;
+}
+
+/** The loudest millisecond (mean power over the channels, in dB) from 12 ms to 1 ms before each
+    hit but the first, at the hit's place in 'stretched' (its frame in the original times
+    'ratio'). Where the original is digital silence before its hits, this is the pre-echo a
+    stretch spreads back from them. */
+inline double preEchoDb (const SampleData& stretched, const std::vector<int>& hits, double ratio)
+{
+    const int ms = static_cast<int> (stretched.sampleRate / 1000.0);
+    double loudest = 0.0;
+    for (size_t k = 1; k < hits.size(); ++k)
+    {
+        const auto hit = static_cast<int> (std::lround (hits[k] * ratio));
+        for (int start = hit - 12 * ms; start < hit - ms && hit < stretched.numFrames; start += ms)
+        {
+            double sum = 0.0;
+            for (const auto& channel : stretched.channels)
+                for (int i = start; i < start + ms; ++i)
+                    sum += channel[static_cast<size_t> (i)] * channel[static_cast<size_t> (i)];
+            loudest = std::max (loudest, sum / (static_cast<double> (stretched.channels.size()) * ms));
+        }
+    }
+    return 10.0 * std::log10 (loudest + 1.0e-30);
 }
 
 /** Power of 'x' at 'hz' over frames [from, from + count), Hann-windowed (Goertzel). */

@@ -324,17 +324,13 @@ TEST_P (StretchDrumLoops, KeepTheirHitsCrispAndInPlace)
     ASSERT_TRUE (isValid (*copy));
     ASSERT_EQ (copy->numFrames, std::llround (loop.sample.numFrames * c.ratio));
 
-    // The detector puts a hit's start up to two 5 ms blocks and its 3 ms look-back early (under
-    // a pad, at a zero crossing of the pad): that is how closely its finds can agree.
-    constexpr double detectorReachSeconds = 0.013;
-
     // Every hit the detector sees in the original lands within 5 ms of its stretched place.
     const int fiveMs = static_cast<int> (0.005 * c.rate);
     const auto seen = test::detectedPositions (loop.sample);
     int misplaced = 0;
     for (size_t k = 1; k < loop.hits.size(); ++k)
     {
-        if (!test::holdsNear (seen, loop.hits[k], detectorReachSeconds * c.rate))
+        if (!test::holdsNear (seen, loop.hits[k], test::detectorReachSeconds * c.rate))
             continue;
         const int before = test::attackFrame (loop.sample, loop.hits[k], 2 * fiveMs);
         const auto expected = static_cast<int> (std::lround (before * c.ratio));
@@ -350,7 +346,7 @@ TEST_P (StretchDrumLoops, KeepTheirHitsCrispAndInPlace)
     EXPECT_EQ (misplaced, 0);
 
     // The detector finds at least 98 % of those hits again in the copy.
-    EXPECT_GE (test::onsetRecall (loop.sample, *copy, loop.hits, c.ratio, detectorReachSeconds), 0.98);
+    EXPECT_GE (test::onsetRecall (loop.sample, *copy, loop.hits, c.ratio, test::detectorReachSeconds), 0.98);
     if (c.padHz > 0.0)
     {
         EXPECT_NEAR (test::dominantHz (*copy, c.padHz), c.padHz, 0.01 * c.padHz);
@@ -372,28 +368,13 @@ TEST (StretchDrumLoop, NothingRisesOutOfTheSilenceBeforeAHit)
     // (-20 to -50 dB in the 12 ms before a hit once) rose more steeply than the hit, and the
     // onset detector lost the hit to it. Each millisecond from 12 ms to 1 ms before a hit, whose
     // original lies in a 37 ms gap of digital silence, must stay below -100 dB.
-    constexpr double rate = 44100.0;
-    const int ms = static_cast<int> (rate / 1000.0);
     for (const double ratio : {0.8333, 1.25})
     {
         SCOPED_TRACE (ratio);
-        const auto loop = test::sixteenthsLoop (6.0, rate, 100.0);
+        const auto loop = test::sixteenthsLoop (6.0, 44100.0, 100.0);
         const auto copy = stretch::stretchedCopy (loop.sample, ratio);
         ASSERT_TRUE (isValid (*copy));
-        double loudest = 0.0;
-        for (size_t k = 1; k < loop.hits.size(); ++k)
-        {
-            const auto hit = static_cast<int> (std::lround (loop.hits[k] * ratio));
-            for (int start = hit - 12 * ms; start < hit - ms; start += ms)
-            {
-                double sum = 0.0;
-                for (const auto& channel : copy->channels)
-                    for (int i = start; i < start + ms; ++i)
-                        sum += channel[static_cast<size_t> (i)] * channel[static_cast<size_t> (i)];
-                loudest = std::max (loudest, sum / (2.0 * ms));
-            }
-        }
-        EXPECT_LT (10.0 * std::log10 (loudest + 1.0e-30), -100.0) << "dB, the loudest millisecond";
+        EXPECT_LT (test::preEchoDb (*copy, loop.hits, ratio), -100.0) << "dB, the loudest millisecond";
     }
 }
 
