@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The render loop shared by the voice benchmarks: one stereo output block, asked for frame by frame
-// or all at once, and the per-frame figure they report.
+// The render loop shared by the voice benchmarks (one stereo output block, asked for frame by frame
+// or all at once) and the figures the rendering benchmarks report: time per output frame, and the
+// share of a core that drawing the window's frames takes.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,14 @@ inline void reportPerFrame (benchmark::State& state, int blockSize)
     state.SetItemsProcessed (state.iterations() * blockSize);
     state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** Reports "core_pct": the share of one core, in %, that one iteration every 'frameSeconds' (a
+    drawn frame at that rate) takes. */
+inline void reportCorePercent (benchmark::State& state, double frameSeconds)
+{
+    state.counters["core_pct"] = benchmark::Counter (static_cast<double> (state.iterations()) * frameSeconds / 100.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace zoral::bench

@@ -12,6 +12,7 @@
 //                       already decoded (a second window in a session).
 //   BM_EditorOpen       building the window and its first whole paint with nothing decoded yet (the
 //                       first window in a session).
+#include "BenchRender.h"
 #include "BenchSamples.h"
 #include "editor/ZoralEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -153,8 +154,7 @@ void BM_EditorFrame (benchmark::State& state)
         benchmark::DoNotOptimize (frame.getPixelAt (475, 400));
     }
     state.counters["repainted_kpx"] = pixels / 1000.0 / static_cast<double> (n);
-    state.counters["core_pct"] = benchmark::Counter (static_cast<double> (state.iterations()) * frameSeconds / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zoral::bench::reportCorePercent (state, frameSeconds);
 }
 
 void BM_EditorFirstPaint (benchmark::State& state)

@@ -4,6 +4,7 @@
 // the share of one core that 60 such frames a second cost.
 // Goal: the skinned knob at scale 1 under 1.5 ms per frame (two knobs under 20 % of a core).
 // The argument is the display scale (2 for a high-density screen: 848 x 848 pixels).
+#include "BenchRender.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 #include "editor/ZoralKnob.h"
@@ -59,8 +60,7 @@ void spinFrames (benchmark::State& state, bool skinned)
         knob.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (frame.getPixelAt (pixels / 2, pixels / 2));
     }
-    state.counters["core_pct"] = benchmark::Counter (static_cast<double> (state.iterations()) * frameSeconds / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zoral::bench::reportCorePercent (state, frameSeconds);
 }
 
 void BM_KnobSkinned (benchmark::State& state)

@@ -11,18 +11,19 @@
 #include "engine/analysis/TempoEstimate.h"
 
 #include "BenchFiles.h"
+#include "BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
 {
+using zoral::bench::median;
+
 constexpr double rate = 44100.0;
 constexpr int frames = static_cast<int> (10 * 60 * rate);
 constexpr double sampleBytes = 2.0 * frames * sizeof (float);
@@ -32,12 +33,6 @@ const juce::File& longWav()
 {
     static const zoral::bench::TemporaryWav wav (frames, rate, 24);
     return wav.file();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 double& referenceSeconds()
@@ -61,7 +56,7 @@ void ReferenceDecoder (benchmark::State& state)
             return;
         }
         sox.waitForProcessToFinish (60000);
-        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        times.push_back (zoral::bench::secondsSince (start));
         output.deleteFile();
         if (sox.getExitCode() != 0)
             state.SkipWithError ("SoX failed");
@@ -103,32 +98,15 @@ void LoadStopLatency (benchmark::State& state)
     int round = 0;
     for (auto _ : state)
     {
-        std::atomic<bool> stop{false};
-        std::atomic<double> stoppedAt{0.0};
-        const auto start = std::chrono::steady_clock::now();
-        const auto since = [start]
-        { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
-        std::thread owner (
-            [&, delay = 20 * (round++ % 10)]
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (delay));
-                stoppedAt.store (since());
-                stop.store (true);
-            });
-        const auto result = zoral::loadSample (longWav(), [&] { return stop.load(); });
-        const double returned = since();
-        owner.join();
-        if (result.sample == nullptr)
-            waits.push_back (returned - stoppedAt.load());
-        state.SetIterationTime (std::max (0.0, returned - stoppedAt.load()));
+        const auto run = zoral::bench::runStoppedAfter (std::chrono::milliseconds (20 * (round++ % 10)),
+                                                        [] (const std::function<bool()>& stopRequested)
+                                                        { return zoral::loadSample (longWav(), stopRequested).sample == nullptr; });
+        if (run.stopped)
+            waits.push_back (run.wait);
+        state.SetIterationTime (std::max (0.0, run.wait));
     }
-    std::sort (waits.begin(), waits.end());
     state.counters["stopped"] = static_cast<double> (waits.size());
-    if (!waits.empty())
-    {
-        state.counters["stop_ms_median"] = 1000.0 * waits[waits.size() / 2];
-        state.counters["stop_ms_worst"] = 1000.0 * waits.back();
-    }
+    zoral::bench::reportStopWaits (state, waits);
 }
 BENCHMARK (LoadStopLatency)->Unit (benchmark::kMillisecond)->Iterations (20)->UseManualTime();
 

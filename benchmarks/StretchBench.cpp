@@ -14,21 +14,23 @@
 #include "engine/analysis/Stretch.h"
 
 #include "BenchFiles.h"
+#include "BenchTiming.h"
 #include "support/DrumLoops.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <thread>
 #include <vector>
 
 namespace
 {
+using zoral::bench::median;
+using zoral::bench::secondsSince;
+
 constexpr double loopSeconds = 60.0;
 constexpr double rate = 44100.0;
 
@@ -43,15 +45,10 @@ double ratioOf (const benchmark::State& state)
     return static_cast<double> (state.range (0)) / 10000.0;
 }
 
-double secondsSince (std::chrono::steady_clock::time_point start)
+/** The R2 reference's wall times of this run, by ratio argument. */
+std::map<long, double>& references()
 {
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
-
-/** Reference wall times of this run, by engine and ratio argument. */
-std::map<std::pair<int, long>, double>& references()
-{
-    static std::map<std::pair<int, long>, double> seconds;
+    static std::map<long, double> seconds;
     return seconds;
 }
 
@@ -112,7 +109,7 @@ void report (benchmark::State& state, double seconds)
 {
     state.counters["seconds"] = seconds;
     state.counters["x_realtime"] = loopSeconds / seconds;
-    const auto reference = references().find ({0, state.range (0)});
+    const auto reference = references().find (state.range (0));
     if (reference != references().end())
         state.counters["x_R2_reference"] = seconds / reference->second;
 }
@@ -130,11 +127,10 @@ void WholeFileOneThread (benchmark::State& state, int engine)
         benchmark::DoNotOptimize (wholeFileStretch (loop().sample, ratioOf (state), options, out));
         times.push_back (secondsSince (start));
     }
-    std::sort (times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const double seconds = median (times);
     if (engine == 0)
-        references()[{0, state.range (0)}] = median;
-    report (state, median);
+        references()[state.range (0)] = seconds;
+    report (state, seconds);
 }
 void ReferenceR2 (benchmark::State& state)
 {
@@ -167,8 +163,7 @@ void StretchDrumLoop (benchmark::State& state)
             state.SkipWithError ("the stretch failed");
         peakKb = std::max (peakKb, zoral::bench::statusKilobytes ("VmHWM:") - before);
     }
-    std::sort (times.begin(), times.end());
-    report (state, times[times.size() / 2]);
+    report (state, median (times));
     state.counters["peakExtraMB"] = static_cast<double> (peakKb) / 1024.0;
     state.counters["outputMB"] = static_cast<double> (copy->numFrames) * 2 * 4 / 1e6;
 
@@ -188,27 +183,15 @@ void StopLatency (benchmark::State& state)
     std::vector<double> waits;
     for (auto _ : state)
     {
-        std::atomic<bool> stop{false};
-        std::atomic<double> stoppedAt{0.0};
-        const auto start = std::chrono::steady_clock::now();
-        std::thread owner (
-            [&]
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                stoppedAt.store (secondsSince (start));
-                stop.store (true);
-            });
-        const auto copy = zoral::stretch::stretchedCopy (source, ratioOf (state), [&] { return stop.load(); });
-        const double returned = secondsSince (start);
-        owner.join();
-        if (isValid (*copy))
+        const auto run = zoral::bench::runStoppedAfter (
+            std::chrono::milliseconds (300), [&] (const std::function<bool()>& stopRequested)
+            { return !isValid (*zoral::stretch::stretchedCopy (source, ratioOf (state), stopRequested)); });
+        if (!run.stopped)
             state.SkipWithError ("the stretch ended before it was stopped");
-        waits.push_back (returned - stoppedAt.load());
-        state.SetIterationTime (returned - stoppedAt.load());
+        waits.push_back (run.wait);
+        state.SetIterationTime (run.wait);
     }
-    std::sort (waits.begin(), waits.end());
-    state.counters["stop_ms_median"] = 1000.0 * waits[waits.size() / 2];
-    state.counters["stop_ms_worst"] = 1000.0 * waits.back();
+    zoral::bench::reportStopWaits (state, waits);
 }
 BENCHMARK (StopLatency)->Arg (12500)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (7);
 
