@@ -17,20 +17,8 @@ namespace
 using zoral::ZoralKnob;
 namespace geometry = zoral::skin::geometry;
 
-constexpr int knobSize = 424;
+constexpr int knobSize = geometry::speedKnobBox.width;
 constexpr double frameSeconds = 1.0 / 60.0;
-
-ZoralKnob::Skin speedSkin()
-{
-    ZoralKnob::Skin s;
-    s.recordImage = zoral::skin::image ("record_speed.png");
-    s.labelImage = zoral::skin::image ("label_speed.png");
-    s.ringImage = zoral::skin::image ("ring_speed.png");
-    s.recordFill = static_cast<float> (geometry::recordFill);
-    s.ringFill = static_cast<float> (geometry::ringFillSpeed);
-    s.accent = zoral::skin::pink;
-    return s;
-}
 
 void spinFrames (benchmark::State& state, bool skinned)
 {
@@ -43,7 +31,8 @@ void spinFrames (benchmark::State& state, bool skinned)
     speed.setValueNotifyingHost (0.72f); // a long lit arc: the ring is drawn too
     ZoralKnob knob (speed, ZoralKnob::Mode::bipolar, zoral::skin::pink, "PLAYBACK SPEED", 7);
     if (skinned)
-        knob.setSkin (speedSkin());
+        knob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
+                                                  geometry::ringFillSpeed, zoral::skin::pink));
     knob.marker = 0.72f;
     knob.spinSpeed = 0.5556;
     knob.setBounds (0, 0, knobSize, knobSize);

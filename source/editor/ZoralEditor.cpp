@@ -58,22 +58,6 @@ juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const c
     return *parameter;
 }
 
-ZoralKnob::Skin makeKnobSkin (const char* record, const char* label, const char* ring, double ringFill,
-                              juce::Colour accent)
-{
-    ZoralKnob::Skin s;
-    s.recordImage = skin::image (record);
-    s.labelImage = skin::image (label);
-    s.ringImage = skin::image (ring);
-    s.halfWidthUnits = static_cast<float> (geometry::knobHalfWidthUnits);
-    s.recordRadiusUnits = static_cast<float> (geometry::knobRecordRadiusUnits);
-    s.ringRadiusUnits = static_cast<float> (geometry::knobRingRadiusUnits);
-    s.recordFill = static_cast<float> (geometry::recordFill);
-    s.ringFill = static_cast<float> (ringFill);
-    s.accent = accent;
-    return s;
-}
-
 /** One meter of 17 segments from the bottom up, lit to 'level' (0..1); the last lit segment is
     drawn at the strength of its fraction. */
 void paintMeter (juce::Graphics& g, float level, juce::Colour accent, float x)
@@ -243,10 +227,10 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
 {
     setLookAndFeel (&skinLookAndFeel);
 
-    speedKnob.setSkin (makeKnobSkin ("record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
-                                     skin::pink));
-    const auto retrigSkin = makeKnobSkin ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
-                                          geometry::ringFillRetrig, skin::cyan);
+    speedKnob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
+                                                   geometry::ringFillSpeed, skin::pink));
+    const auto retrigSkin = ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
+                                                        geometry::ringFillRetrig, skin::cyan);
     retrigKnob.setSkin (retrigSkin);
     chopKnob.setSkin (retrigSkin);
     // Double-click on CHOP SLICES returns to 8 slices.

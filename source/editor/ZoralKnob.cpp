@@ -2,6 +2,7 @@
 #include "editor/ZoralKnob.h"
 
 #include "editor/Skin.h"
+#include "editor/SkinGeometry.h"
 
 #include <cmath>
 
@@ -55,6 +56,37 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
+
+//==================================================================================================
+// Skins
+
+ZoralKnob::Skin ZoralKnob::Skin::fromImages (juce::Image record, juce::Image label, juce::Image ring, double ringFill,
+                                             juce::Colour accent)
+{
+    namespace geometry = skin::geometry;
+    Skin s;
+    s.recordImage = std::move (record);
+    s.labelImage = std::move (label);
+    s.ringImage = std::move (ring);
+    s.halfWidthUnits = static_cast<float> (geometry::knobHalfWidthUnits);
+    s.recordRadiusUnits = static_cast<float> (geometry::knobRecordRadiusUnits);
+    s.ringRadiusUnits = static_cast<float> (geometry::knobRingRadiusUnits);
+    s.recordFill = static_cast<float> (geometry::recordFill);
+    s.ringFill = static_cast<float> (ringFill);
+    s.accent = accent;
+    return s;
+}
+
+ZoralKnob::Skin ZoralKnob::Skin::fromFiles (const char* record, const char* label, const char* ring, double ringFill,
+                                            juce::Colour accent)
+{
+    // Decoded in a fixed order (a call's arguments may be evaluated in any order): the window's
+    // background cache starts uncleared, and its last column shows what the heap held there.
+    auto recordImage = skin::image (record);
+    auto labelImage = skin::image (label);
+    auto ringImage = skin::image (ring);
+    return fromImages (std::move (recordImage), std::move (labelImage), std::move (ringImage), ringFill, accent);
+}
 
 ZoralKnob::ZoralKnob (juce::RangedAudioParameter& p, Mode m, juce::Colour c, juce::String text, int s)
     : parameter (p), mode (m), colour (c), label (std::move (text)), seed (s)

@@ -44,6 +44,14 @@ public:
         float recordFill = 1.0f;   ///< the disc's radius over the record image's half width
         float ringFill = 0.87f;    ///< the ring's centre line over the ring image's half width
         juce::Colour accent;       ///< the selected detent tick and the pointer's glow
+
+        /** A skin of these images laid out by the skin geometry: its design units and record fill,
+            with the ring's centre line at 'ringFill' of the ring image's half width. */
+        static Skin fromImages (juce::Image record, juce::Image label, juce::Image ring, double ringFill,
+                                juce::Colour accent);
+        /** The same with the skin's own images of these file names. */
+        static Skin fromFiles (const char* record, const char* label, const char* ring, double ringFill,
+                               juce::Colour accent);
     };
 
     /** A mark on the record, in record units (1 = the disc's radius) about its centre. */

@@ -47,15 +47,9 @@ juce::Image recordFixture()
     where the lit band is revealed. */
 ZoralKnob::Skin skinFixture (bool withRecord = true, bool withRing = true)
 {
-    ZoralKnob::Skin s;
-    if (withRecord)
-        s.recordImage = recordFixture();
-    if (withRing)
-        s.ringImage = test::solidImage (800, 800, ringGreen);
-    s.recordFill = static_cast<float> (skin::geometry::recordFill);
-    s.ringFill = static_cast<float> (skin::geometry::ringFillSpeed);
-    s.accent = skin::pink;
-    return s;
+    return ZoralKnob::Skin::fromImages (withRecord ? recordFixture() : juce::Image(), {},
+                                        withRing ? test::solidImage (800, 800, ringGreen) : juce::Image(),
+                                        skin::geometry::ringFillSpeed, skin::pink);
 }
 
 struct DrawRig

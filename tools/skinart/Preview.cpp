@@ -57,14 +57,8 @@ void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob&
 {
     juce::AudioParameterFloat parameter (juce::ParameterID {"preview", 1}, "preview", 0.0f, 1.0f, spec.value);
     ZoralKnob knob (parameter, spec.mode, spec.accent, spec.title, spec.seed);
-    ZoralKnob::Skin skin;
-    skin.recordImage = images.at (spec.record);
-    skin.labelImage = images.at (spec.label);
-    skin.ringImage = images.at (spec.ring);
-    skin.recordFill = static_cast<float> (geometry::recordFill);
-    skin.ringFill = static_cast<float> (spec.ringFill);
-    skin.accent = spec.accent;
-    knob.setSkin (std::move (skin));
+    knob.setSkin (ZoralKnob::Skin::fromImages (images.at (spec.record), images.at (spec.label), images.at (spec.ring),
+                                               spec.ringFill, spec.accent));
     knob.detents = spec.detents;
     knob.marker = spec.marker;
     knob.spinSpeed = 1.0;

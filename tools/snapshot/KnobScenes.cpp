@@ -13,7 +13,7 @@ namespace zoral::snapshot
 {
 namespace
 {
-constexpr int knobSize = 424; // as the window places them
+constexpr int knobSize = skin::geometry::speedKnobBox.width; // as the window places them
 
 struct KnobSpec
 {
@@ -37,18 +37,6 @@ const KnobSpec retrigKnob{"retrig", ZoralKnob::Mode::unipolar, skin::cyan, "RETR
 const KnobSpec chopKnob{"chopSlices", ZoralKnob::Mode::unipolar, skin::cyan, "CHOP SLICES", 42,
                         "record_retrig.png", "label_retrig.png", "ring_retrig.png", skin::geometry::ringFillRetrig, 11, -1.0f};
 
-ZoralKnob::Skin skinFor (const KnobSpec& spec)
-{
-    ZoralKnob::Skin s;
-    s.recordImage = skin::image (spec.record);
-    s.labelImage = skin::image (spec.labelImage);
-    s.ringImage = skin::image (spec.ring);
-    s.recordFill = static_cast<float> (skin::geometry::recordFill);
-    s.ringFill = static_cast<float> (spec.ringFill);
-    s.accent = spec.colour;
-    return s;
-}
-
 /** One knob drawn at each of 'values', side by side, turned a little further each time. */
 juce::Image knobRow (const KnobSpec& spec, bool skinned, std::initializer_list<float> values)
 {
@@ -56,7 +44,7 @@ juce::Image knobRow (const KnobSpec& spec, bool skinned, std::initializer_list<f
     auto& parameter = *processor.apvts.getParameter (spec.parameterId);
     ZoralKnob knob (parameter, spec.mode, spec.colour, spec.label, spec.seed);
     if (skinned)
-        knob.setSkin (skinFor (spec));
+        knob.setSkin (ZoralKnob::Skin::fromFiles (spec.record, spec.labelImage, spec.ring, spec.ringFill, spec.colour));
     knob.detents = spec.detents;
     knob.marker = spec.marker;
     knob.setBounds (0, 0, knobSize, knobSize);
