@@ -4,8 +4,7 @@
 #include "editor/ZoralEditor.h"
 
 #include "editor/Skin.h"
-
-#include "editor/SkinGeometry.h"
+#include "editor/SkinPlaces.h"
 
 namespace zoral
 {
@@ -39,17 +38,6 @@ constexpr auto meterPitch = static_cast<float> (geometry::meterStepArt);
 constexpr auto meterGlowRadius = static_cast<float> (geometry::meterGlowArtRadius);
 constexpr auto meterDotDiameter = static_cast<float> (geometry::meterDotArtDiameter);
 constexpr auto meterCoreDiameter = static_cast<float> (geometry::meterCoreArtDiameter);
-
-/** The tempo box's plate in the art. */
-const juce::Rectangle<float> tempoPlateArt{
-    static_cast<float> (geometry::tempoPlateArtX), static_cast<float> (geometry::tempoPlateArtY),
-    static_cast<float> (geometry::tempoPlateArtWidth), static_cast<float> (geometry::tempoPlateArtHeight)};
-
-/** A place the background frames, in window pixels. */
-juce::Rectangle<int> placeOf (geometry::Box box)
-{
-    return {box.x, box.y, box.width, box.height};
-}
 
 juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const char* id)
 {
@@ -150,7 +138,7 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
     constexpr auto scratch = Shown::scratch;
     constexpr auto chop = Shown::chop;
 
-    Row strip{Kind::strip, &waveform, placeOf (geometry::stripBox)};
+    Row strip{Kind::strip, &waveform, geometry::rectangleOf (geometry::stripBox)};
     strip.tooltip = "CHOP: click a slice to hear it, drag a cut to move it, double-click a cut to remove it or an "
                     "empty spot to add one";
 
@@ -161,15 +149,15 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
 
     // Each title line sits over its readout line in the place the art leaves them.
     constexpr int titleHeight = 19;
-    const auto speedLines = placeOf (geometry::speedTitleBox);
-    const auto retrigLines = placeOf (geometry::retrigTitleBox);
+    const auto speedLines = geometry::rectangleOf (geometry::speedTitleBox);
+    const auto retrigLines = geometry::rectangleOf (geometry::retrigTitleBox);
 
     // In the order the children are added, which is also their stacking order.
     return {{
         strip,
-        knobRow (speedKnob, placeOf (geometry::speedKnobBox), both),
-        knobRow (retrigKnob, placeOf (geometry::retrigKnobBox), scratch),
-        knobRow (chopKnob, placeOf (geometry::retrigKnobBox), chop),
+        knobRow (speedKnob, geometry::rectangleOf (geometry::speedKnobBox), both),
+        knobRow (retrigKnob, geometry::rectangleOf (geometry::retrigKnobBox), scratch),
+        knobRow (chopKnob, geometry::rectangleOf (geometry::retrigKnobBox), chop),
 
         textRow (speedTitle, speedLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "PLAYBACK SPEED"),
         textRow (retrigTitle, retrigLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "RETRIGGER SPEED"),
@@ -177,38 +165,38 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
         textRow (retrigReadout, retrigLines.withTrimmedTop (titleHeight), 12.5f, false, readoutColour, centredTop),
         textRow (statusLabel, {656, 141, 233, 19}, 11.5f, true, statusColour, centredRight),
 
-        buttonRow (playButton, "PLAY", placeOf (geometry::playButtonBox), both, "blue", 0, false,
+        buttonRow (playButton, "PLAY", geometry::rectangleOf (geometry::playButtonBox), both, "blue", 0, false,
                    "Play / pause. Follows the DAW transport; on its own it runs the internal beat clock"),
-        buttonRow (syncButton, "SYNC", placeOf (geometry::syncButtonBox), scratch, "cyan", retrigModeGroup, true,
+        buttonRow (syncButton, "SYNC", geometry::rectangleOf (geometry::syncButtonBox), scratch, "cyan", retrigModeGroup, true,
                    "Retrigger on note cuts locked to the tempo (host BPM, or the tempo field without a host)"),
-        buttonRow (hzButton, "HZ", placeOf (geometry::hzButtonBox), scratch, "cyan", retrigModeGroup, true,
+        buttonRow (hzButton, "HZ", geometry::rectangleOf (geometry::hzButtonBox), scratch, "cyan", retrigModeGroup, true,
                    "Retrigger at a free rate in Hz"),
-        buttonRow (varispeedButton, "VARISPEED", placeOf (geometry::varispeedButtonBox), both, "pink", speedModeGroup, true,
+        buttonRow (varispeedButton, "VARISPEED", geometry::rectangleOf (geometry::varispeedButtonBox), both, "pink", speedModeGroup, true,
                    "Pitch follows speed, like a real record"),
-        buttonRow (pitchLockButton, "PITCH LOCK", placeOf (geometry::pitchLockButtonBox), both, "pink", speedModeGroup, true,
+        buttonRow (pitchLockButton, "PITCH LOCK", geometry::rectangleOf (geometry::pitchLockButtonBox), both, "pink", speedModeGroup, true,
                    "Speed changes, pitch stays (granular time-stretch)"),
-        buttonRow (bpmSyncButton, "BPM SYNC", placeOf (geometry::bpmSyncButtonBox), both, "pink", 0, true,
+        buttonRow (bpmSyncButton, "BPM SYNC", geometry::rectangleOf (geometry::bpmSyncButtonBox), both, "pink", 0, true,
                    "BPM SYNC: stretch the sample to the DAW tempo. Double-click the tempo box to correct the "
                    "sample's own BPM"),
-        buttonRow (transientButton, "TRANSIENT", placeOf (geometry::syncButtonBox), chop, "cyan", sliceModeGroup, true,
+        buttonRow (transientButton, "TRANSIENT", geometry::rectangleOf (geometry::syncButtonBox), chop, "cyan", sliceModeGroup, true,
                    "Cut the sample at its transients (the hits). Drag a cut in the strip to edit by hand (FREE)"),
-        buttonRow (evenButton, "EVEN", placeOf (geometry::hzButtonBox), chop, "cyan", sliceModeGroup, true,
+        buttonRow (evenButton, "EVEN", geometry::rectangleOf (geometry::hzButtonBox), chop, "cyan", sliceModeGroup, true,
                    "Cut the sample into equal pieces. Drag a cut in the strip to edit by hand (FREE)"),
-        buttonRow (chopButton, "CHOP", placeOf (geometry::chopButtonBox), both, "pink", 0, false,
+        buttonRow (chopButton, "CHOP", geometry::rectangleOf (geometry::chopButtonBox), both, "pink", 0, false,
                    "CHOP: play slices of the sample from MIDI keys (C1 and up). Click again for SCRATCH"),
 
         tempo,
 
-        rotaryRow (volumeSlider, "volume", volumeAttachment, placeOf (geometry::volumeKnobBox), both, "pink",
+        rotaryRow (volumeSlider, "volume", volumeAttachment, geometry::rectangleOf (geometry::volumeKnobBox), both, "pink",
                    "VOLUME: output level (double-click = 0 dB)"),
-        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, placeOf (geometry::pointKnobBox), scratch, "cyan",
+        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, geometry::rectangleOf (geometry::pointKnobBox), scratch, "cyan",
                    "POINT: where the record jumps back to (same as clicking the waveform)"),
-        rotaryRow (bpmSlider, "bpm", bpmAttachment, placeOf (geometry::tempoKnobBox), both, "cyan",
+        rotaryRow (bpmSlider, "bpm", bpmAttachment, geometry::rectangleOf (geometry::tempoKnobBox), both, "cyan",
                    "TEMPO: used when there is no host tempo (off while the DAW sets the tempo)"),
-        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, placeOf (geometry::pointKnobBox), chop, "cyan",
+        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, geometry::rectangleOf (geometry::pointKnobBox), chop, "cyan",
                    "SENSITIVITY: how soft a hit can be and still become a slice (CHOP)"),
 
-        buttonRow (recButton, "REC", placeOf (geometry::recButtonBox), both, "pink", 0, false,
+        buttonRow (recButton, "REC", geometry::rectangleOf (geometry::recButtonBox), both, "pink", 0, false,
                    "REC: record what you play. Drag this button into your DAW to drop the take in. Right-click: "
                    "calibration panel"),
     }};
@@ -348,8 +336,7 @@ void ZoralEditor::paint (juce::Graphics& g)
     }
 
     skin::drawButtonImage (g, skin::image ("btn_readout.png"),
-                           {art (tempoPlateArt.getX()), art (tempoPlateArt.getY()), art (tempoPlateArt.getWidth()),
-                            art (tempoPlateArt.getHeight())},
+                           geometry::tempoPlateArt() * artScale,
                            1.0f);
 
     paintMeter (g, meterLevelLeft, skin::pink, art (meterLeftX));

@@ -7,7 +7,7 @@
 #include "art/SkinArt.h"
 
 #include "editor/Skin.h"
-#include "editor/SkinGeometry.h"
+#include "editor/SkinPlaces.h"
 
 #include <TavoSkin.h>
 
@@ -377,8 +377,7 @@ TEST (SkinArtwork, BackgroundRingChannelRunsUnderEachLitRing)
     };
     for (const auto& knob : {Knob {geometry::speedKnobBox, true}, Knob {geometry::retrigKnobBox, false}})
     {
-        const auto bounds = juce::Rectangle<float> (static_cast<float> (knob.box.x), static_cast<float> (knob.box.y),
-                                                    static_cast<float> (knob.box.width), static_cast<float> (knob.box.height)) * art;
+        const auto bounds = geometry::rectangleOf (knob.box).toFloat() * art;
         const auto centre = bounds.getCentre();
         const auto ring = static_cast<float> (geometry::knobRingRadiusUnits / geometry::knobHalfWidthUnits) * bounds.getWidth() * 0.5f;
         for (const auto angle : {-2.2f, -1.5f, -0.6f, 0.0f, 0.7f, 1.5f, 2.2f})
@@ -413,10 +412,8 @@ TEST (SkinArtwork, BackgroundSeatsEveryButtonAndTheTempoPlate)
     std::vector<juce::Rectangle<float>> places;
     for (const auto b : {geometry::playButtonBox, geometry::chopButtonBox, geometry::recButtonBox, geometry::varispeedButtonBox,
                          geometry::pitchLockButtonBox, geometry::bpmSyncButtonBox, geometry::syncButtonBox, geometry::hzButtonBox})
-        places.push_back (juce::Rectangle<float> (static_cast<float> (b.x), static_cast<float> (b.y), static_cast<float> (b.width),
-                                                  static_cast<float> (b.height)) * art);
-    places.emplace_back (static_cast<float> (geometry::tempoPlateArtX), static_cast<float> (geometry::tempoPlateArtY),
-                         static_cast<float> (geometry::tempoPlateArtWidth), static_cast<float> (geometry::tempoPlateArtHeight));
+        places.push_back (geometry::rectangleOf (b).toFloat() * art);
+    places.push_back (geometry::tempoPlateArt());
     for (const auto& place : places)
     {
         SCOPED_TRACE ("place at " + place.toString());

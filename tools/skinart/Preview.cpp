@@ -8,7 +8,7 @@
 #include "art/SkinArt.h"
 
 #include "editor/Skin.h"
-#include "editor/SkinGeometry.h"
+#include "editor/SkinPlaces.h"
 #include "editor/ZoralKnob.h"
 
 #include <cmath>
@@ -28,11 +28,6 @@ using Images = std::map<juce::String, juce::Image>;
 juce::Point<float> onCircle (juce::Point<float> c, float r, float angle)
 {
     return {c.x + r * std::sin (angle), c.y - r * std::cos (angle)};
-}
-
-juce::Rectangle<float> boxOf (geometry::Box b)
-{
-    return juce::Rectangle<int> (b.x, b.y, b.width, b.height).toFloat();
 }
 
 struct RecordKnob
@@ -73,7 +68,7 @@ void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob&
 /** A small rotary as the look-and-feel draws it, at a position 0..1 of its travel. */
 void paintSmallKnob (juce::Graphics& g, const juce::Image& image, geometry::Box box, juce::Colour accent, float position)
 {
-    const auto bounds = boxOf (box);
+    const auto bounds = geometry::rectangleOf (box).toFloat();
     const auto r = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * 0.77272725f;
     const auto c = bounds.getCentre();
     const auto side = 2.0f * r / static_cast<float> (geometry::smallKnobBodyFill);
@@ -99,7 +94,7 @@ void paintSmallKnob (juce::Graphics& g, const juce::Image& image, geometry::Box 
 void paintButton (juce::Graphics& g, const Images& images, geometry::Box box, const char* word, const char* text, bool on,
                   bool hovered = false)
 {
-    const auto bounds = boxOf (box);
+    const auto bounds = geometry::rectangleOf (box).toFloat();
     const auto area = bounds.reduced (2.5f);
     const auto& lit = images.at (juce::String ("btn_") + word + ".png");
     if (on)

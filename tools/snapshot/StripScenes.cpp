@@ -5,7 +5,7 @@
 #include "Scenes.h"
 
 #include "editor/Skin.h"
-#include "editor/SkinGeometry.h"
+#include "editor/SkinPlaces.h"
 #include "editor/WaveformView.h"
 #include "engine/EngineConfig.h"
 #include "engine/analysis/OnsetDetection.h"
@@ -20,7 +20,7 @@ namespace
 {
 
 /** Where the window puts the strip. */
-const juce::Rectangle<int> stripArea{75, 77, 818, 83};
+const auto stripArea = skin::geometry::rectangleOf (skin::geometry::stripBox);
 /** Window pixels of artwork shown around the strip. */
 constexpr int margin = 12;
 

@@ -7,7 +7,7 @@
 #include "ArtText.h"
 #include "Artworks.h"
 
-#include "editor/SkinGeometry.h"
+#include "editor/SkinPlaces.h"
 
 #include <cmath>
 
@@ -25,10 +25,10 @@ constexpr float art = static_cast<float> (geometry::backgroundScale);
 constexpr float recordTravel = 2.443461f;
 constexpr float smallKnobTravel = 0.8f * pi;
 
+/** A place of the window, in background pixels. */
 juce::Rectangle<float> artBox (geometry::Box b)
 {
-    return juce::Rectangle<float> (static_cast<float> (b.x), static_cast<float> (b.y), static_cast<float> (b.width),
-                                   static_cast<float> (b.height)) * art;
+    return geometry::rectangleOf (b).toFloat() * art;
 }
 
 juce::Point<float> onCircle (juce::Point<float> c, float r, float angle)
@@ -417,8 +417,7 @@ void seats (Canvas& c)
     const auto box = [] (geometry::Box b) { return artBox (b); };
     // The two rows of mode buttons sit on shallow rails, the tempo plate at the end of the right one.
     const auto leftRow = box (geometry::varispeedButtonBox).getUnion (box (geometry::bpmSyncButtonBox)).expanded (5.0f * art, 4.0f * art);
-    const juce::Rectangle<float> plate (static_cast<float> (geometry::tempoPlateArtX), static_cast<float> (geometry::tempoPlateArtY),
-                                        static_cast<float> (geometry::tempoPlateArtWidth), static_cast<float> (geometry::tempoPlateArtHeight));
+    const auto plate = geometry::tempoPlateArt();
     const auto rightRow = box (geometry::syncButtonBox).getUnion (plate).expanded (5.0f * art, 4.0f * art);
     rail (c, leftRow);
     rail (c, rightRow);
