@@ -7,6 +7,7 @@
 // Paint draws the cached picture and what lies over it, and never reads the sample. Goal: under
 // 0.5 ms on one core for CHOP with 64 slices and for SCRATCH with the retrigger readout.
 #include "BenchSamples.h"
+#include "editor/SkinPlaces.h"
 #include "editor/WaveformView.h"
 #include "engine/EngineConfig.h"
 #include "plugin/PluginProcessor.h"
@@ -21,6 +22,7 @@
 
 namespace
 {
+namespace geometry = zoral::skin::geometry;
 using zoral::SampleData;
 using zoral::WaveformView;
 using zoral::ZoralAudioProcessor;
@@ -47,7 +49,7 @@ struct Stage
         run (1);
         processor.dispatchPendingMessages();
         strip = std::make_unique<WaveformView> (processor);
-        strip->setBounds (0, 0, 818, 83);
+        strip->setBounds (geometry::rectangleOf (geometry::stripBox).withZeroOrigin());
     }
 
     void set (const char* id, float value)
@@ -123,7 +125,7 @@ void paintStrip (benchmark::State& state, const std::function<void (Stage&)>& se
     Stage stage;
     setUp (stage);
     stage.strip->updateSlices();
-    juce::Image canvas (juce::Image::ARGB, 818, 83, true);
+    juce::Image canvas (juce::Image::ARGB, geometry::stripBox.width, geometry::stripBox.height, true);
     juce::Graphics g (canvas);
     for (auto _ : state)
         stage.strip->paint (g);

@@ -14,6 +14,9 @@ inline constexpr int backgroundHeight = 1086;
 inline constexpr double backgroundScale = 1.5; ///< background pixels per window pixel
 inline constexpr int windowWidth = 965;
 inline constexpr int windowHeight = 724;
+/** Window pixels per background pixel as the window draws what it places on the art's numbers
+    (the meters, the tempo plate): in float, 965 / 1448, a little under 1 / backgroundScale. */
+inline constexpr float windowPixelsPerArtPixel = static_cast<float> (windowWidth) / static_cast<float> (backgroundWidth);
 inline constexpr int recordImageSize = 760; ///< record_*.png and label_*.png (square)
 inline constexpr int ringImageSize = 800;   ///< ring_*.png (square)
 inline constexpr int smallKnobImageSize = 220; ///< knob_*.png (square)
@@ -45,6 +48,9 @@ inline constexpr double knobRingRadiusUnits = 280.0;
 // ---- Small rotary knobs --------------------------------------------------------------------------
 /** The knob body's diameter as a fraction of the knob image's width. */
 inline constexpr double smallKnobBodyFill = 0.96583;
+/** The knob body's radius as a fraction of the rotary's half size: room is left around it for the
+    pointer's glow, and the background's seat and marks go round it. */
+inline constexpr double smallKnobRadiusFraction = 0.77272725;
 
 // ---- Buttons (three-slice images) ----------------------------------------------------------------
 /** Button images are drawn for a button body of this height ... */

@@ -9,10 +9,6 @@ namespace zoral::skin
 namespace
 {
 
-/** The knob body's radius as a fraction of the rotary's half size: room is left around it for the
-    pointer's glow. */
-constexpr float smallKnobRadius = 0.77272725f;
-
 juce::String property (const juce::Component& c, const juce::Identifier& name)
 {
     return c.getProperties()[name].toString();
@@ -276,7 +272,8 @@ void SkinLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
         return;
     }
 
-    const auto radius = static_cast<float> (juce::jmin (width, height)) / 2.0f * smallKnobRadius;
+    const auto radius =
+        static_cast<float> (juce::jmin (width, height)) / 2.0f * static_cast<float> (geometry::smallKnobRadiusFraction);
     const juce::Point<float> centre (static_cast<float> (x) + static_cast<float> (width) / 2.0f,
                                      static_cast<float> (y) + static_cast<float> (height) / 2.0f);
 

@@ -19,8 +19,7 @@ constexpr int panelMargin = 20;
 constexpr int refreshIntervalMs = 16;
 constexpr int tooltipDelayMs = 700;
 
-/** Window pixels per background-art pixel, in float as the art was laid out (965 / 1448). */
-constexpr float artScale = static_cast<float> (geometry::windowWidth) / static_cast<float> (geometry::backgroundWidth);
+constexpr float artScale = geometry::windowPixelsPerArtPixel;
 
 constexpr float art (float artPixels)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/EditorFixtures.h"
+#include "editor/SkinGeometry.h"
 #include "editor/WaveformView.h"
 #include "plugin/ProcessorRig.h"
 #include "support/SliceFixtures.h"
@@ -15,8 +16,8 @@ namespace zoral::test
 {
 
 /** The strip's size in the window. */
-constexpr int stripWidth = 818;
-constexpr int stripHeight = 83;
+constexpr int stripWidth = skin::geometry::stripBox.width;
+constexpr int stripHeight = skin::geometry::stripBox.height;
 
 /** A silent mono sample of 817 x framesPerPixel + 1 frames: frame k x framesPerPixel is drawn
     exactly at pixel column k, so cuts and slices land where a test wants them. */

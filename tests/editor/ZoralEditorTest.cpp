@@ -5,6 +5,7 @@
 
 #include "editor/EditorRig.h"
 #include "editor/Skin.h"
+#include "editor/SkinGeometry.h"
 #include "editor/StripRig.h"
 #include "plugin/ProcessorFixtures.h"
 
@@ -16,6 +17,7 @@ namespace zoral::test
 {
 namespace
 {
+namespace geometry = skin::geometry;
 
 /** Children that belong to one control set, SCRATCH first, each beside the CHOP control that takes
     its place. */
@@ -172,8 +174,11 @@ TEST (ZoralEditorWindow, WithThePanelOpenTheArtStaysInTheTop965By724)
 /** Window position of meter segment i (0 bottom .. 16 top) of the left (pink) or right (cyan) meter. */
 juce::Point<float> segmentCentre (bool left, int i)
 {
-    const float s = 965.0f / 1448.0f;
-    return {(left ? 712.7f : 732.7f) * s, (453.3f + static_cast<float> (16 - i) * 16.46f) * s};
+    const auto s = geometry::windowPixelsPerArtPixel;
+    const auto x = static_cast<float> (left ? geometry::meterLeftArtX : geometry::meterRightArtX);
+    const auto top = static_cast<float> (geometry::meterTopArtY);
+    const auto step = static_cast<float> (geometry::meterStepArt);
+    return {x * s, (top + static_cast<float> (geometry::meterSegments - 1 - i) * step) * s};
 }
 
 /** The window with both meters at 'level', drawn without its background art, so that only the fill

@@ -69,7 +69,7 @@ void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob&
 void paintSmallKnob (juce::Graphics& g, const juce::Image& image, geometry::Box box, juce::Colour accent, float position)
 {
     const auto bounds = geometry::rectangleOf (box).toFloat();
-    const auto r = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * 0.77272725f;
+    const auto r = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * static_cast<float> (geometry::smallKnobRadiusFraction);
     const auto c = bounds.getCentre();
     const auto side = 2.0f * r / static_cast<float> (geometry::smallKnobBodyFill);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -201,7 +201,7 @@ juce::Image renderPreview (float scale)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (images.at ("background.png"), juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height)),
                  juce::RectanglePlacement::stretchToFit);
-    zoral::skin::drawButtonImage (g, images.at ("btn_readout.png"), {742.4103f, 633.1147f, 91.96824f, 29.323206f}, 1.0f);
+    zoral::skin::drawButtonImage (g, images.at ("btn_readout.png"), geometry::tempoPlateArt() * geometry::windowPixelsPerArtPixel, 1.0f);
     paintMeters (g, 0.78f, 0.64f);
 
     paintWaveform (g);

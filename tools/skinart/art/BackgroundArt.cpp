@@ -393,7 +393,7 @@ void smallKnobSeat (Canvas& c, geometry::Box box, const char* name)
     const auto bounds = artBox (box);
     const auto centre = bounds.getCentre();
     // The look-and-feel draws the knob's body at this radius.
-    const auto body = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * 0.77272725f;
+    const auto body = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * static_cast<float> (geometry::smallKnobRadiusFraction);
     const auto seat = Mask::disc (centre, body + 2.5f * art, 1.0f);
     c.fill (seat, rgb (0.008f, 0.008f, 0.01f));
     bevel (c, seat, 3.0f, 0.40f, false);
