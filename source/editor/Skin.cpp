@@ -134,4 +134,82 @@ void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectang
     }
 }
 
+void drawButtonText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> button, bool on, bool enabled)
+{
+    g.setFont (font (juce::jmin (0.44f * static_cast<float> (button.getHeight()), 16.0f), true));
+    const juce::Rectangle<int> area (button.getX() + 6, button.getY() + 2, juce::jmax (button.getWidth() - 12, 0),
+                                     juce::jmax (button.getHeight() - 4, 0));
+    const auto draw = [&] (juce::Rectangle<int> at)
+    { g.drawFittedText (text, at, juce::Justification::centred, 1, 0.8f); };
+
+    if (on)
+    {
+        g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59)));
+        draw (area.translated (0, 1));
+        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xF7)));
+        draw (area);
+    }
+    else
+    {
+        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (enabled ? 0x99 : 0x4C)));
+        draw (area);
+    }
+}
+
+juce::Rectangle<float> drawSmallKnob (juce::Graphics& g, const juce::Image& knob, juce::Rectangle<float> area,
+                                      float angle, juce::Colour accent)
+{
+    const auto radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f
+                        * static_cast<float> (geometry::smallKnobRadiusFraction);
+    const auto centre = area.getCentre();
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto side = 2.0f * radius / static_cast<float> (geometry::smallKnobBodyFill);
+    g.drawImage (knob, juce::Rectangle<float> (side, side).withCentre (centre));
+
+    const juce::Line<float> pointer (centre.getPointOnCircumference (0.3f * radius, angle),
+                                     centre.getPointOnCircumference (0.82f * radius, angle));
+    const auto stroke = [&] (juce::Colour colour, float thickness)
+    {
+        juce::Path p;
+        p.addLineSegment (pointer, 0.0f);
+        g.setColour (colour);
+        g.strokePath (p, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    };
+    stroke (accent.withAlpha (static_cast<juce::uint8> (0x40)), 0.3f * radius);
+    stroke (accent.withAlpha (static_cast<juce::uint8> (0xCC)), 0.13f * radius);
+    stroke (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xF2)), juce::jmax (0.05f * radius, 1.0f));
+    return {centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius};
+}
+
+void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX)
+{
+    /** Segments from this index up are drawn whiter than the accent. */
+    constexpr int hotSegment = 14;
+    constexpr auto art = geometry::windowPixelsPerArtPixel;
+    const auto x = static_cast<float> (columnArtX) * art;
+    const auto top = static_cast<float> (geometry::meterTopArtY);
+    const auto pitch = static_cast<float> (geometry::meterStepArt);
+    const auto glow = static_cast<float> (geometry::meterGlowArtRadius) * art;
+    const auto dot = static_cast<float> (geometry::meterDotArtDiameter) * art;
+    const auto core = static_cast<float> (geometry::meterCoreArtDiameter) * art;
+
+    const float lit = static_cast<float> (geometry::meterSegments) * level;
+    for (int i = 0; i < geometry::meterSegments; ++i)
+    {
+        const float f = juce::jlimit (0.0f, 1.0f, lit - static_cast<float> (i));
+        if (f <= 0.0f)
+            break;
+        const float y = (top + static_cast<float> (geometry::meterSegments - 1 - i) * pitch) * art;
+        const auto q = i < hotSegment ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
+
+        g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));
+        g.fillEllipse (x - glow, y - glow, 2.0f * glow, 2.0f * glow);
+        g.setColour (q.withAlpha (0.95f * f));
+        g.fillEllipse (x - dot * 0.5f, y - dot * 0.5f, dot, dot);
+        g.setColour (juce::Colours::white.withAlpha (0.7f * f));
+        g.fillEllipse (x - core * 0.5f, y - core * 0.5f, core, core);
+    }
+}
+
 } // namespace zoral::skin

@@ -3,8 +3,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The skin's shared pieces: colours, the one font, the embedded images and the three-slice button
-    drawing. Message thread only, like everything that draws. */
+/** The skin's shared pieces: colours, the one font, the embedded images, and the drawing of the
+    skinned controls that the look-and-feel, the window and the artwork preview share. Message
+    thread only, like everything that draws. */
 namespace zoral::skin
 {
 
@@ -41,5 +42,21 @@ juce::Image image (const char* fileName);
     with a 24 px glow margin, which grows 'area' on every side. Nothing for a null image or an
     empty area. */
 void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity);
+
+/** A skinned button's text, bold and centred in 'button' (the button's bounds) less 6 px at each
+    side and 2 px above and below: bright over a drop shadow when 'on', dimmer when off, dimmer
+    still when disabled. */
+void drawButtonText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> button, bool on, bool enabled);
+
+/** A skinned small rotary: the knob image with its body centred in 'area' at
+    geometry::smallKnobRadiusFraction of the area's half size, and the pointer in 'accent' at
+    'angle' (radians, 0 at twelve o'clock, clockwise). Returns the body's circle, as bounds. */
+juce::Rectangle<float> drawSmallKnob (juce::Graphics& g, const juce::Image& knob, juce::Rectangle<float> area,
+                                      float angle, juce::Colour accent);
+
+/** One LED meter of the window, its 17 segments on the column 'columnArtX' (background pixels) lit
+    from the bottom up to 'level' (0..1); the last lit segment shows at the strength of its
+    fraction, the top three whiter than 'accent'. Drawn in window pixels. */
+void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX);
 
 } // namespace zoral::skin

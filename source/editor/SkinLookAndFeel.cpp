@@ -90,28 +90,7 @@ void SkinLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 
 void SkinLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto width = button.getWidth();
-    const auto height = button.getHeight();
-    g.setFont (font (juce::jmin (0.44f * static_cast<float> (height), 16.0f), true));
-
-    const auto draw = [&] (int top)
-    {
-        g.drawFittedText (button.getButtonText(), 6, top, juce::jmax (width - 12, 0), juce::jmax (height - 4, 0),
-                          juce::Justification::centred, 1, 0.8f);
-    };
-
-    if (button.getToggleState())
-    {
-        g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59)));
-        draw (3);
-        g.setColour (whiteAlpha (0xF7));
-        draw (2);
-    }
-    else
-    {
-        g.setColour (whiteAlpha (button.isEnabled() ? 0x99 : 0x4C));
-        draw (2);
-    }
+    skin::drawButtonText (g, button.getButtonText(), button.getLocalBounds(), button.getToggleState(), button.isEnabled());
 }
 
 void SkinLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -272,34 +251,13 @@ void SkinLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
         return;
     }
 
-    const auto radius =
-        static_cast<float> (juce::jmin (width, height)) / 2.0f * static_cast<float> (geometry::smallKnobRadiusFraction);
-    const juce::Point<float> centre (static_cast<float> (x) + static_cast<float> (width) / 2.0f,
-                                     static_cast<float> (y) + static_cast<float> (height) / 2.0f);
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const auto side = 2.0f * radius / static_cast<float> (geometry::smallKnobBodyFill);
-    g.drawImage (knob, juce::Rectangle<float> (side, side).withCentre (centre));
-
-    const auto angle = startAngle + sliderPos * (endAngle - startAngle);
-    const auto accent = accentFor (word);
-    const juce::Line<float> pointer (centre.getPointOnCircumference (0.3f * radius, angle),
-                                     centre.getPointOnCircumference (0.82f * radius, angle));
-    const auto stroke = [&] (juce::Colour colour, float thickness)
-    {
-        juce::Path p;
-        p.addLineSegment (pointer, 0.0f);
-        g.setColour (colour);
-        g.strokePath (p, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    };
-    stroke (accent.withAlpha (static_cast<juce::uint8> (0x40)), 0.3f * radius);
-    stroke (accent.withAlpha (static_cast<juce::uint8> (0xCC)), 0.13f * radius);
-    stroke (whiteAlpha (0xF2), juce::jmax (0.05f * radius, 1.0f));
+    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
+    const auto body = drawSmallKnob (g, knob, area, startAngle + sliderPos * (endAngle - startAngle), accentFor (word));
 
     if (!slider.isEnabled())
     {
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x8C)));
-        g.fillEllipse (circle (centre, radius));
+        g.fillEllipse (body);
     }
 }
 

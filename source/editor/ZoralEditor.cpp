@@ -19,55 +19,11 @@ constexpr int panelMargin = 20;
 constexpr int refreshIntervalMs = 16;
 constexpr int tooltipDelayMs = 700;
 
-constexpr float artScale = geometry::windowPixelsPerArtPixel;
-
-constexpr float art (float artPixels)
-{
-    return artPixels * artScale;
-}
-
-// ---- The LED meters between the big knobs, in art pixels ----------------------------------------
-constexpr int meterSegments = geometry::meterSegments;
-/** Segments from this index up are drawn whiter than the accent. */
-constexpr int meterHotSegment = 14;
-constexpr auto meterLeftX = static_cast<float> (geometry::meterLeftArtX);
-constexpr auto meterRightX = static_cast<float> (geometry::meterRightArtX);
-constexpr auto meterTopY = static_cast<float> (geometry::meterTopArtY);
-constexpr auto meterPitch = static_cast<float> (geometry::meterStepArt);
-constexpr auto meterGlowRadius = static_cast<float> (geometry::meterGlowArtRadius);
-constexpr auto meterDotDiameter = static_cast<float> (geometry::meterDotArtDiameter);
-constexpr auto meterCoreDiameter = static_cast<float> (geometry::meterCoreArtDiameter);
-
 juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const char* id)
 {
     auto* parameter = processor.apvts.getParameter (id);
     jassert (parameter != nullptr);
     return *parameter;
-}
-
-/** One meter of 17 segments from the bottom up, lit to 'level' (0..1); the last lit segment is
-    drawn at the strength of its fraction. */
-void paintMeter (juce::Graphics& g, float level, juce::Colour accent, float x)
-{
-    const float lit = static_cast<float> (meterSegments) * level;
-    const float glow = art (meterGlowRadius);
-    const float dot = art (meterDotDiameter);
-    const float core = art (meterCoreDiameter);
-    for (int i = 0; i < meterSegments; ++i)
-    {
-        const float f = juce::jlimit (0.0f, 1.0f, lit - static_cast<float> (i));
-        if (f <= 0.0f)
-            break;
-        const float y = art (meterTopY + static_cast<float> (meterSegments - 1 - i) * meterPitch);
-        const auto q = i < meterHotSegment ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
-
-        g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));
-        g.fillEllipse (x - glow, y - glow, 2.0f * glow, 2.0f * glow);
-        g.setColour (q.withAlpha (0.95f * f));
-        g.fillEllipse (x - dot * 0.5f, y - dot * 0.5f, dot, dot);
-        g.setColour (juce::Colours::white.withAlpha (0.7f * f));
-        g.fillEllipse (x - core * 0.5f, y - core * 0.5f, core, core);
-    }
 }
 
 // ---- Rows of the layout table ---------------------------------------------------------------------
@@ -335,11 +291,11 @@ void ZoralEditor::paint (juce::Graphics& g)
     }
 
     skin::drawButtonImage (g, skin::image ("btn_readout.png"),
-                           geometry::tempoPlateArt() * artScale,
+                           geometry::tempoPlateArt() * geometry::windowPixelsPerArtPixel,
                            1.0f);
 
-    paintMeter (g, meterLevelLeft, skin::pink, art (meterLeftX));
-    paintMeter (g, meterLevelRight, skin::cyan, art (meterRightX));
+    skin::drawLedMeter (g, meterLevelLeft, skin::pink, geometry::meterLeftArtX);
+    skin::drawLedMeter (g, meterLevelRight, skin::cyan, geometry::meterRightArtX);
 }
 
 const juce::Image& ZoralEditor::backgroundAt (float scale)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of the window put together from freshly drawn skin images, placed and drawn the way the
-// window and the look-and-feel draw them (the record knobs are the window's own), so the artwork can
-// be judged as a whole before it is committed and before the window itself exists.
+// window and the look-and-feel draw them (the record knobs, small knobs, button texts and meters by
+// the editor's own drawing), so the artwork can be judged as a whole before it is committed and
+// before the window itself exists.
 
 #include "Preview.h"
 
@@ -24,11 +25,6 @@ namespace geometry = zoral::skin::geometry;
 constexpr float pi = juce::MathConstants<float>::pi;
 
 using Images = std::map<juce::String, juce::Image>;
-
-juce::Point<float> onCircle (juce::Point<float> c, float r, float angle)
-{
-    return {c.x + r * std::sin (angle), c.y - r * std::cos (angle)};
-}
 
 struct RecordKnob
 {
@@ -58,39 +54,22 @@ void paintRecordKnob (juce::Graphics& g, const Images& images, const RecordKnob&
     knob.marker = spec.marker;
     knob.spinSpeed = 1.0;
     knob.advanceSpin (spec.spin / juce::MathConstants<double>::twoPi);
-    knob.setBounds (spec.box.x, spec.box.y, spec.box.width, spec.box.height);
+    knob.setBounds (geometry::rectangleOf (spec.box));
 
     juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (knob.getPosition());
     knob.paintEntireComponent (g, true);
 }
 
-/** A small rotary as the look-and-feel draws it, at a position 0..1 of its travel. */
+/** A small rotary drawn as the look-and-feel draws it, at a position 0..1 of its travel. */
 void paintSmallKnob (juce::Graphics& g, const juce::Image& image, geometry::Box box, juce::Colour accent, float position)
 {
-    const auto bounds = geometry::rectangleOf (box).toFloat();
-    const auto r = std::min (bounds.getWidth(), bounds.getHeight()) * 0.5f * static_cast<float> (geometry::smallKnobRadiusFraction);
-    const auto c = bounds.getCentre();
-    const auto side = 2.0f * r / static_cast<float> (geometry::smallKnobBodyFill);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, juce::Rectangle<float> (side, side).withCentre (c));
     const auto start = pi * 1.2f;
     const auto end = pi * 2.8f;
-    const auto a = start + position * (end - start);
-    const juce::Line<float> pointer (onCircle (c, 0.3f * r, a), onCircle (c, 0.82f * r, a));
-    const auto stroke = [&] (juce::Colour colour, float thickness)
-    {
-        juce::Path p;
-        p.addLineSegment (pointer, 0.0f);
-        g.setColour (colour);
-        g.strokePath (p, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    };
-    stroke (accent.withAlpha (juce::uint8 (0x40)), 0.3f * r);
-    stroke (accent.withAlpha (juce::uint8 (0xCC)), 0.13f * r);
-    stroke (juce::Colours::white.withAlpha (juce::uint8 (0xF2)), std::max (0.05f * r, 1.0f));
+    zoral::skin::drawSmallKnob (g, image, geometry::rectangleOf (box).toFloat(), start + position * (end - start), accent);
 }
 
-/** A skinned text button as the look-and-feel draws it: body, then its text. */
+/** A skinned text button as the look-and-feel draws it: body, then its text (the look-and-feel's own). */
 void paintButton (juce::Graphics& g, const Images& images, geometry::Box box, const char* word, const char* text, bool on,
                   bool hovered = false)
 {
@@ -105,46 +84,7 @@ void paintButton (juce::Graphics& g, const Images& images, geometry::Box box, co
         if (hovered)
             zoral::skin::drawButtonImage (g, lit, area, 0.25f);
     }
-    g.setFont (zoral::skin::font (std::min (0.44f * bounds.getHeight(), 16.0f), true));
-    const auto textArea = juce::Rectangle<int> (6, 2, std::max (box.width - 12, 0), std::max (box.height - 4, 0)).translated (box.x, box.y);
-    if (on)
-    {
-        g.setColour (juce::Colours::black.withAlpha (juce::uint8 (0x59)));
-        g.drawFittedText (text, textArea.translated (0, 1), juce::Justification::centred, 1, 0.8f);
-        g.setColour (juce::Colours::white.withAlpha (juce::uint8 (0xF7)));
-    }
-    else
-    {
-        g.setColour (juce::Colours::white.withAlpha (juce::uint8 (0x99)));
-    }
-    g.drawFittedText (text, textArea, juce::Justification::centred, 1, 0.8f);
-}
-
-/** The two LED meters as the window paints them. */
-void paintMeters (juce::Graphics& g, float left, float right)
-{
-    const auto s = 965.0f / 1448.0f;
-    const auto meter = [&] (float level, float artX, juce::Colour accent)
-    {
-        const auto lit = 17.0f * level;
-        for (int i = 0; i < geometry::meterSegments; ++i)
-        {
-            const auto f = juce::jlimit (0.0f, 1.0f, lit - static_cast<float> (i));
-            if (f <= 0.0f)
-                break;
-            const juce::Point<float> p (artX * s, (453.3f + static_cast<float> (16 - i) * 16.46f) * s);
-            const auto q = i <= 13 ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
-            const auto glow = 14.88f * s;
-            g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), p, q.withAlpha (0.0f), p.translated (glow, 0.0f), true));
-            g.fillEllipse (juce::Rectangle<float> (2.0f * glow, 2.0f * glow).withCentre (p));
-            g.setColour (q.withAlpha (0.95f * f));
-            g.fillEllipse (juce::Rectangle<float> (8.928f * s, 8.928f * s).withCentre (p));
-            g.setColour (juce::Colours::white.withAlpha (0.7f * f));
-            g.fillEllipse (juce::Rectangle<float> (3.72f * s, 3.72f * s).withCentre (p));
-        }
-    };
-    meter (left, static_cast<float> (geometry::meterLeftArtX), zoral::skin::pink);
-    meter (right, static_cast<float> (geometry::meterRightArtX), zoral::skin::cyan);
+    zoral::skin::drawButtonText (g, text, geometry::rectangleOf (box), on, true);
 }
 
 /** A made-up waveform in the strip, coloured as the strip colours its peaks. */
@@ -202,7 +142,8 @@ juce::Image renderPreview (float scale)
     g.drawImage (images.at ("background.png"), juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height)),
                  juce::RectanglePlacement::stretchToFit);
     zoral::skin::drawButtonImage (g, images.at ("btn_readout.png"), geometry::tempoPlateArt() * geometry::windowPixelsPerArtPixel, 1.0f);
-    paintMeters (g, 0.78f, 0.64f);
+    zoral::skin::drawLedMeter (g, 0.78f, zoral::skin::pink, geometry::meterLeftArtX);
+    zoral::skin::drawLedMeter (g, 0.64f, zoral::skin::cyan, geometry::meterRightArtX);
 
     paintWaveform (g);
     paintRecordKnob (g, images, {geometry::speedKnobBox, "record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
