@@ -79,19 +79,14 @@ float alphaAt (const juce::Image& image, juce::Point<float> p)
     return top * (1.0f - ty) + bottom * ty;
 }
 
-juce::Point<float> onRay (juce::Point<float> centre, float angle, float r)
-{
-    return {centre.x + r * std::sin (angle), centre.y - r * std::cos (angle)};
-}
-
 /** The radius, between 'from' and 'to' along the ray, where alpha first falls through 'level'. */
 std::optional<float> fallRadius (const juce::Image& image, juce::Point<float> centre, float angle, float from, float to, float level)
 {
     constexpr float step = 0.05f;
-    auto previous = alphaAt (image, onRay (centre, angle, from));
+    auto previous = alphaAt (image, centre.getPointOnCircumference (from, angle));
     for (auto r = from + step; r <= to; r += step)
     {
-        const auto a = alphaAt (image, onRay (centre, angle, r));
+        const auto a = alphaAt (image, centre.getPointOnCircumference (r, angle));
         if (previous >= level && a < level)
             return r - step + step * (previous - level) / (previous - a);
         previous = a;
@@ -163,17 +158,18 @@ TEST (SkinArtwork, RecordDiscFillsItsShareOfTheImage)
         SCOPED_TRACE (c.record);
         const auto image = zoral::skin::image (c.record);
         const auto half = static_cast<float> (image.getWidth()) * 0.5f;
+        const juce::Point<float> centre (half, half);
         const auto expected = static_cast<float> (geometry::recordFill) * half;
         for (int i = 0; i < 72; ++i)
         {
             const auto angle = 2.0f * pi * static_cast<float> (i) / 72.0f;
-            const auto edge = fallRadius (image, {half, half}, angle, 0.9f * expected, half - 0.5f, 0.5f);
+            const auto edge = fallRadius (image, centre, angle, 0.9f * expected, half - 0.5f, 0.5f);
             ASSERT_TRUE (edge.has_value()) << "no edge at " << angle;
             EXPECT_NEAR (*edge, expected, 0.6f) << "at angle " << angle;
         }
         // Opaque all the way in: the spindle and the label close the centre.
         for (const auto r : {0.0f, 0.2f * expected, 0.5f * expected, 0.95f * expected})
-            EXPECT_EQ (alphaAt (image, onRay ({half, half}, 1.0f, r)), 1.0f) << "at radius " << r;
+            EXPECT_EQ (alphaAt (image, centre.getPointOnCircumference (r, 1.0f)), 1.0f) << "at radius " << r;
     }
 }
 
@@ -190,12 +186,12 @@ TEST (SkinArtwork, RingCentreLineLiesAtItsShareOfTheImage)
             const auto angle = 2.0f * pi * static_cast<float> (i) / 36.0f;
             // The glow's half-height points on either side of the line lie symmetrically round it.
             const juce::Point<float> centre {half, half};
-            const auto peak = alphaAt (image, onRay (centre, angle, expected));
+            const auto peak = alphaAt (image, centre.getPointOnCircumference (expected, angle));
             const auto outer = fallRadius (image, centre, angle, expected, half - 0.5f, 0.5f * peak);
             // Inward, the same search on the mirrored ray through the centre.
             std::optional<float> inner;
             for (auto r = expected; r > 0.0f && !inner; r -= 0.05f)
-                if (alphaAt (image, onRay (centre, angle, r)) < 0.5f * peak)
+                if (alphaAt (image, centre.getPointOnCircumference (r, angle)) < 0.5f * peak)
                     inner = r;
             ASSERT_TRUE (outer && inner) << "at angle " << angle;
             EXPECT_NEAR ((*outer + *inner) * 0.5f, expected, 0.6f) << "at angle " << angle;
@@ -387,7 +383,7 @@ TEST (SkinArtwork, BackgroundRingChannelRunsUnderEachLitRing)
             // the lit ring will lie.
             const auto tint = [&] (float r)
             {
-                const auto p = onRay (centre, angle, r);
+                const auto p = centre.getPointOnCircumference (r, angle);
                 const auto c = image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y));
                 return knob.pink ? c.getFloatRed() - c.getFloatGreen() : c.getFloatBlue() - c.getFloatRed();
             };

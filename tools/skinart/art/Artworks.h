@@ -5,6 +5,8 @@
 
 #include "editor/Skin.h"
 
+#include <cmath>
+
 /** The drawing routines behind the fifteen skin images, and the few things they share. */
 namespace zoral::skinart
 {
@@ -44,5 +46,8 @@ juce::Image drawBackground();
     as a unit vector in image coordinates (y down). Every bevel, highlight and shadow uses it. */
 inline constexpr float lightX = 0.42f;
 inline constexpr float lightY = 0.9075f;
+/** The direction the light comes from, as an angle about a round part's centre (radians, clockwise
+    from twelve o'clock). */
+inline const float lightFrom = std::atan2 (-lightX, lightY);
 
 } // namespace zoral::skinart

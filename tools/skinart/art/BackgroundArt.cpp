@@ -31,11 +31,6 @@ juce::Rectangle<float> artBox (geometry::Box b)
     return geometry::rectangleOf (b).toFloat() * art;
 }
 
-juce::Point<float> onCircle (juce::Point<float> c, float r, float angle)
-{
-    return {c.x + r * std::sin (angle), c.y - r * std::cos (angle)};
-}
-
 const Rgba black = rgb (0.0f, 0.0f, 0.0f);
 const Rgba white = rgb (1.0f, 1.0f, 1.0f);
 /** The printed legends: a warm light grey, never pure white, so the window's own texts stand out. */
@@ -301,7 +296,6 @@ void platter (Canvas& c, const Platter& p)
         const auto dx = x - centre.x;
         const auto dy = y - centre.y;
         const auto theta = std::atan2 (dx, -dy);
-        const auto lightFrom = std::atan2 (-lightX, lightY);
         const auto facing = -(dx * lightX + dy * lightY) / std::sqrt (dx * dx + dy * dy);
         const auto k2 = 0.15f + 0.08f * facing + 0.14f * std::pow (std::max (0.0f, std::cos (theta - lightFrom)), 8.0f);
         return rgb (k2 * 0.97f, k2, k2 * 1.05f);
@@ -320,7 +314,7 @@ void platter (Canvas& c, const Platter& p)
         const auto major = i % 7 == 0;
         const auto r1 = scaleFrom + (major ? 8.0f : 5.0f) * k;
         juce::Path tick;
-        tick.addLineSegment ({onCircle (centre, scaleFrom, a), onCircle (centre, r1, a)}, major ? 1.8f : 1.2f);
+        tick.addLineSegment ({centre.getPointOnCircumference (scaleFrom, a), centre.getPointOnCircumference (r1, a)}, major ? 1.8f : 1.2f);
         marks.addPath (tick);
     }
     if (count > 0)
@@ -404,7 +398,8 @@ void smallKnobSeat (Canvas& c, geometry::Box box, const char* name)
         const auto a = -smallKnobTravel + 2.0f * smallKnobTravel * static_cast<float> (i) / 10.0f;
         const auto end = i == 0 || i == 10 || i == 5;
         juce::Path tick;
-        tick.addLineSegment ({onCircle (centre, body + 4.2f * art, a), onCircle (centre, body + (end ? 7.2f : 6.0f) * art, a)},
+        tick.addLineSegment ({centre.getPointOnCircumference (body + 4.2f * art, a),
+                              centre.getPointOnCircumference (body + (end ? 7.2f : 6.0f) * art, a)},
                              end ? 1.9f : 1.4f);
         marks.addPath (tick);
     }

@@ -32,8 +32,6 @@ juce::Image drawSmallKnob (juce::Colour accentColour)
     const auto accent = colour (accentColour);
     const auto centre = size * 0.5f;
     const auto seed = accentColour.getARGB();
-    // The direction the light comes from, as an angle about the knob (clockwise from twelve).
-    const auto lightFrom = std::atan2 (-lightX, lightY);
 
     Canvas c (geometry::smallKnobImageSize, geometry::smallKnobImageSize);
     c.shade (c.getBounds(), [&] (float x, float y, Rgba& px)
