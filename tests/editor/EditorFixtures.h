@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,10 +273,11 @@ inline juce::Image render (juce::Component& c)
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
 }
 
-/** Pixel (x, y) as a non-premultiplied colour. */
-inline juce::Colour pixel (const juce::Image& image, int x, int y)
+/** Colour distance: the largest difference of the four channels. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return image.getPixelAt (x, y);
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
 }
 
 /** Number of pixels in 'area' of 'image' for which 'test' holds. */

@@ -6,6 +6,7 @@
 #include "art/ArtText.h"
 #include "art/SkinArt.h"
 
+#include "editor/EditorFixtures.h"
 #include "editor/Skin.h"
 #include "editor/SkinPlaces.h"
 
@@ -226,7 +227,7 @@ TEST (SkinArtwork, LabelImageIsTheRecordsLabelAlone)
                 {
                     ++covered;
                     const auto p = record.getPixelAt (x, y);
-                    if (std::abs (p.getRed() - l.getRed()) > 2 || std::abs (p.getGreen() - l.getGreen()) > 2 || std::abs (p.getBlue() - l.getBlue()) > 2)
+                    if (test::channelDistance (p, l) > 2)
                         ++mismatched;
                 }
             }

@@ -22,13 +22,6 @@ inline juce::Point<int> pixelOnCircle (juce::Point<float> centre, float radius, 
     return centre.getPointOnCircumference (radius, angle).roundToInt();
 }
 
-/** Colour distance: the largest difference of the four channels. */
-inline int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
-}
-
 /** How many pixels of 'image' are within 'tolerance' of 'colour'. */
 inline int countNear (const juce::Image& image, juce::Colour colour, int tolerance)
 {

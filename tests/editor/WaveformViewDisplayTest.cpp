@@ -25,10 +25,9 @@ bool clear (juce::Colour c)
 }
 
 /** Equal within the rounding of premultiplied pixels. */
-bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
+bool near (juce::Colour a, juce::Colour b)
 {
-    return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance && std::abs (a.getRed() - b.getRed()) <= tolerance &&
-           std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return channelDistance (a, b) <= 2;
 }
 
 /** The retrigger point's colour at full strength. */

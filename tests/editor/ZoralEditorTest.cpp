@@ -192,13 +192,11 @@ juce::Image meters (float level)
     return r.render();
 }
 
-/** How far the pixel at a segment's centre is from the plain fill: its largest channel difference. */
+/** How far the pixel at a segment's centre is from the plain fill: its largest channel difference
+    (the window is opaque, so only the colour channels can differ). */
 int lightAt (const juce::Image& image, juce::Point<float> p)
 {
-    const auto c = image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y));
-    const juce::Colour fill (0xFF0A0A0Cu);
-    return juce::jmax (std::abs (c.getRed() - fill.getRed()), std::abs (c.getGreen() - fill.getGreen()),
-                       std::abs (c.getBlue() - fill.getBlue()));
+    return channelDistance (image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y)), juce::Colour (0xFF0A0A0Cu));
 }
 
 TEST (ZoralEditorMeters, LevelZeroDrawsNothing)
