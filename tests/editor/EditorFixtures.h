@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Helpers for window tests: a pointer that hands real mouse events to a component's handlers, a
-// log of what a parameter tells the host, and the pixels of a rendered component.
+// Helpers for window tests: a pointer that hands real mouse events to a component's handlers, logs
+// of what a parameter tells the host and of what a component asks to repaint, and the pixels of a
+// rendered component.
 #pragma once
 
 #include "support/NamedCases.h"
@@ -265,6 +266,29 @@ private:
     }
 
     juce::AudioProcessorParameter& parameter;
+};
+
+/** Records what a component asks to repaint (its own area and everything its children ask), in the
+    component's coordinates. Installed as the component's cached image, so take it out again before
+    the component is rendered. It passes every request on, as a component without a cached image
+    would. */
+class RepaintLog : public juce::CachedComponentImage
+{
+public:
+    std::vector<juce::Rectangle<int>> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back ({0, 0, 1 << 20, 1 << 20});
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
 };
 
 /** The component drawn on its own into a transparent ARGB image of its size, at scale 1. */

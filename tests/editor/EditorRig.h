@@ -69,28 +69,6 @@ private:
     ZoralAudioProcessor& processor;
 };
 
-/** Records what a component asks to repaint (its own area and everything its children ask), in the
-    component's coordinates. Installed as the component's cached image, so take it out again before
-    the component is rendered. */
-class RepaintLog : public juce::CachedComponentImage
-{
-public:
-    std::vector<juce::Rectangle<int>> areas;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back ({0, 0, 1 << 20, 1 << 20});
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return true;
-    }
-    void releaseResources() override {}
-};
-
 /** A window on a processor with a host play head at 48 kHz. The window's own timer is stopped:
     tests tick it themselves, at the pace they choose. */
 class EditorRig

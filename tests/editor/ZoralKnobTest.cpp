@@ -288,43 +288,21 @@ INSTANTIATE_TEST_SUITE_P (
 //==================================================================================================
 // Repaint only on change
 
-/** Counts the knob's repaint requests: JUCE hands every repaint of a component to its cached image
-    first. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    explicit RepaintCounter (int& count)
-        : requests (count)
-    {
-    }
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++requests;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++requests;
-        return false;
-    }
-    void releaseResources() override {}
-    int& requests;
-};
-
 TEST (ZoralKnobRepaint, RepaintsOnlyWhenAngleValueDetentsOrMarkerMove)
 {
     KnobRig rig ("retrig", ZoralKnob::Mode::unipolar);
     auto& knob = *rig.knob;
-    int requests = 0;
-    knob.setCachedComponentImage (new RepaintCounter (requests));
+    // JUCE hands every repaint of a component to its cached image first.
+    auto* log = new test::RepaintLog();
+    knob.setCachedComponentImage (log);
     knob.setVisible (true);
 
     const auto repaintsAfter = [&] (auto&& change)
     {
-        requests = 0;
+        log->areas.clear();
         change();
         knob.repaintIfChanged();
-        return requests;
+        return static_cast<int> (log->areas.size());
     };
 
     repaintsAfter ([] {}); // the first call always repaints
