@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -92,18 +93,24 @@ public:
     double rate;
 };
 
-/** A stereo 48 kHz sample of 'frames' frames: a 220 Hz sine on the left and 330 Hz on the right,
-    both offset by 0.25 so that the very first frame is already non-zero. */
-inline std::shared_ptr<SampleData> toneSample (int frames = 96000)
+/** A stereo sample of 'frames' frames at 'sampleRate': a 220 Hz sine on the left and 330 Hz on the
+    right, 0.5 around 0.25 so that the very first frame is already non-zero, from the file 'path'.
+    With a 'stretchRatio' other than 1 it stands for a BPM SYNC copy (a pure tone stretched is the
+    same tone, shorter or longer). */
+inline std::shared_ptr<SampleData> toneSample (int frames = 96000, double sampleRate = 48000.0, std::string path = {},
+                                               double stretchRatio = 1.0)
 {
-    auto left = sine (frames, 220.0, 48000.0, 0.5f);
-    auto right = sine (frames, 330.0, 48000.0, 0.5f);
+    auto left = sine (frames, 220.0, sampleRate, 0.5f);
+    auto right = sine (frames, 330.0, sampleRate, 0.5f);
     for (int i = 0; i < frames; ++i)
     {
         left[static_cast<size_t> (i)] += 0.25f;
         right[static_cast<size_t> (i)] += 0.25f;
     }
-    return makeSample ({std::move (left), std::move (right)});
+    auto tone = makeSample ({std::move (left), std::move (right)}, sampleRate);
+    tone->path = std::move (path);
+    tone->stretchRatio = stretchRatio;
+    return tone;
 }
 
 } // namespace zoral::test

@@ -33,21 +33,11 @@ using zoral::test::ProcessorRig;
 
 constexpr double hostRates[] = {44100.0, 48000.0, 96000.0};
 
-/** 'seconds' of a stereo tone at 'rate' from the file 'path': 220 Hz left and 330 Hz right, 0.5
-    around 0.25. A BPM SYNC copy of it is the same tone, shorter or longer, with its ratio. */
+/** 'seconds' of the test tone at 'rate' from the file 'path' (see toneSample). */
 std::shared_ptr<SampleData> toneAt (double rate, double seconds = 4.0, const char* path = "/samples/tone.wav",
                                     double stretchRatio = 1.0)
 {
-    const int frames = static_cast<int> (seconds * rate);
-    auto left = zoral::test::sine (frames, 220.0, rate, 0.5f);
-    auto right = zoral::test::sine (frames, 330.0, rate, 0.5f);
-    for (auto* channel : {&left, &right})
-        for (auto& x : *channel)
-            x += 0.25f;
-    auto tone = zoral::test::makeSample ({std::move (left), std::move (right)}, rate);
-    tone->path = path;
-    tone->stretchRatio = stretchRatio;
-    return tone;
+    return zoral::test::toneSample (static_cast<int> (seconds * rate), rate, path, stretchRatio);
 }
 
 /** Knob position at which 'curve' reaches 'value' (the curves rise with the knob). */
