@@ -5,6 +5,7 @@
 #include "editor/Skin.h"
 #include "editor/StripRig.h"
 #include "engine/EngineConfig.h"
+#include "plugin/ProcessorFixtures.h"
 #include "support/NamedCases.h"
 
 #include <gtest/gtest.h>

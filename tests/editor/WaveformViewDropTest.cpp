@@ -3,6 +3,7 @@
 // load or fail to.
 
 #include "editor/StripRig.h"
+#include "plugin/ProcessorFixtures.h"
 #include "support/NamedCases.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "editor/StripRig.h"
 #include "engine/EngineConfig.h"
+#include "plugin/ProcessorFixtures.h"
 #include "support/NamedCases.h"
 #include "support/SliceFixtures.h"
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Helpers for processor tests that go through the message thread: pumping posted work, counting
-// change messages, setting parameters as a host does, hand-made state blocks, reading back written
-// WAV files, a clean calibration folder.
+// Helpers for processor tests that go through the message thread: counting change messages,
+// hand-made state blocks, reading back written WAV files, clean take and calibration folders (with
+// pumping posted work and setting parameters as a host does, from ProcessorHost.h).
 #pragma once
 
 #include "engine/SampleFixtures.h"
 #include "engine/TakeFiles.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
 #include "support/SignalFixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,6 @@ struct AudioFormatCase
     int channels;
     double rate;
 };
-
-/** Runs the message loop for 'ms' milliseconds, so posted completions arrive. */
-inline void pumpMessages (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-/** Pumps until 'done' holds or 'timeoutMs' passed; returns whether it holds. */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > until)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
-}
 
 /** Tests that write takes or selections: the instrument's folder is gone before and after each. */
 class TakeFolderTest : public testing::Test
@@ -116,19 +98,6 @@ public:
 private:
     ZoralAudioProcessor& processor;
 };
-
-/** Sets a parameter to 'value' in its own units, as a host does. */
-inline void setParameter (ZoralAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-/** The parameter's value in its own units. */
-inline float parameterValue (ZoralAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
 
 /** A state block built by hand: magic "VC2!", 'lengthField' (little-endian), the text and a zero
     byte. A length that does not match the text makes a damaged block. */

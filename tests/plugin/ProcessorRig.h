@@ -5,7 +5,7 @@
 
 #include "engine/SampleFixtures.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/ProcessorFixtures.h"
+#include "plugin/ProcessorHost.h"
 #include "support/TestPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

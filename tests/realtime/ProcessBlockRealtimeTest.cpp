@@ -2,6 +2,7 @@
 // Around processBlock nothing is allocated or freed and no lock is waited on, in every mode the
 // instrument plays in; the one lock it touches, the take writer's, is only ever tried.
 
+#include "plugin/ProcessorFixtures.h"
 #include "plugin/ProcessorRig.h"
 #include "realtime/AllocationCounter.h"
 
