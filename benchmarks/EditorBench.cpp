@@ -16,6 +16,7 @@
 #include "BenchSamples.h"
 #include "editor/ZoralEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,11 +70,7 @@ struct Instrument
         processor.processBlock (buffer, midi);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { zoral::test::setParameter (processor, id, value); }
 
     ZoralAudioProcessor processor;
 };

@@ -11,6 +11,7 @@
 #include "editor/WaveformView.h"
 #include "engine/EngineConfig.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,11 +53,7 @@ struct Stage
         strip->setBounds (geometry::rectangleOf (geometry::stripBox).withZeroOrigin());
     }
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { zoral::test::setParameter (processor, id, value); }
 
     /** 'blocks' blocks of 512 frames, with a note-on of 'key' in the first when it is 0 or more. */
     void run (int blocks, int key = -1)

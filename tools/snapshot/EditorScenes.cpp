@@ -7,6 +7,8 @@
 
 #include "editor/ZoralEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
+#include "support/TestPlayHead.h"
 
 #include <cmath>
 #include <memory>
@@ -78,35 +80,20 @@ juce::File drumLoop()
     return file;
 }
 
-/** A host's transport: a tempo, playing or not, and the position in beats moving with the blocks. */
-class HostTransport : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    bool playing = true;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        info.setPpqPosition (ppq);
-        return info;
-    }
-};
-
 /** The instrument in a host with the drum loop loaded, and its window. */
 class Session
 {
 public:
     Session()
     {
+        // A host playing at 120 BPM, its position in beats moving on with the blocks.
+        transport.playing = true;
+        transport.ppq = 0.0;
         processor.setPlayHead (&transport);
         processor.setPlayConfigDetails (0, 2, rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
         processor.loadSampleFile (drumLoop());
-        waitFor ([this] { return processor.activeSample != nullptr; });
+        test::pumpUntil ([this] { return processor.activeSample != nullptr; });
         editor = std::make_unique<ZoralEditor> (processor);
         editor->stopTimer();
     }
@@ -118,11 +105,7 @@ public:
         processor.setPlayHead (nullptr);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { test::setParameter (processor, id, value); }
 
     /** Plays 'seconds' of audio with the window refreshing every 16 ms alongside, as in a host. */
     void play (double seconds, const juce::MidiBuffer& atStart = {})
@@ -135,7 +118,7 @@ public:
             buffer.clear();
             processor.processBlock (buffer, midi);
             if (transport.playing)
-                transport.ppq += blockSize / rate * transport.bpm / 60.0;
+                *transport.ppq += blockSize / rate * *transport.bpm / 60.0;
             sinceTick += blockSize / rate;
             for (; sinceTick >= 0.016; sinceTick -= 0.016)
                 tick();
@@ -154,13 +137,7 @@ public:
 
     juce::Image render() { return renderComponent (*editor); }
 
-    static void waitFor (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    HostTransport transport;
+    test::TestPlayHead transport;
     ZoralAudioProcessor processor;
     std::unique_ptr<ZoralEditor> editor;
 };
@@ -211,7 +188,7 @@ juce::Image recording()
     auto image = s.render();
     const auto take = s.processor.takeFile;
     s.processor.stopTake();
-    Session::waitFor ([&s] { return !s.processor.takeLoadPending; });
+    test::pumpUntil ([&s] { return !s.processor.takeLoadPending; });
     take.deleteFile();
     return image;
 }

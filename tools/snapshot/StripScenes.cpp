@@ -10,6 +10,7 @@
 #include "engine/EngineConfig.h"
 #include "engine/analysis/OnsetDetection.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
 
 #include <cmath>
 #include <memory>
@@ -85,11 +86,7 @@ struct Stage
         processor.dispatchPendingMessages();
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { test::setParameter (processor, id, value); }
 
     /** Renders 'frames' of audio, with a note-on of 'key' at the start when it is 0 or more. */
     void run (int frames, int key = -1)
