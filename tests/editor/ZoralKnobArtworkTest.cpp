@@ -2,13 +2,15 @@
 // The record artwork is seeded: the same seed gives the same marks on every run and every machine,
 // and a thrown-away scratch still uses up its random values.
 
-#include "SkinTestSupport.h"
-
 #include "editor/Skin.h"
 #include "editor/ZoralKnob.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace zoral
 {
