@@ -7,6 +7,7 @@
 // together from the images, to judge them by. (The preview goes into a subfolder so that it never
 // joins the embedded skin when the folder is resources/skin.)
 
+#include "PngFile.h"
 #include "Preview.h"
 
 #include "art/ArtText.h"
@@ -19,17 +20,11 @@
 
 namespace
 {
+/** Writes 'image' to 'file' and lists it with its size. */
 bool writePng (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (!image.isValid() || !out.openedOk() || !png.writeImageToStream (image, out))
-    {
-        std::fprintf (stderr, "failed: %s\n", file.getFullPathName().toRawUTF8());
+    if (!zoral::tools::writePng (image, file))
         return false;
-    }
-    out.flush();
     std::printf ("%-60s %9lld bytes\n", file.getFullPathName().toRawUTF8(), static_cast<long long> (file.getSize()));
     return true;
 }

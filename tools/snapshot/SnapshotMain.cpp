@@ -5,6 +5,7 @@
 //
 //   tavo_snapshot <folder> [name-filter]
 
+#include "PngFile.h"
 #include "Scenes.h"
 
 #include <cstdio>
@@ -42,14 +43,9 @@ int main (int argc, char** argv)
     {
         if (filter.isNotEmpty() && !scene.name.contains (filter))
             continue;
-        const auto image = scene.render();
         const auto file = folder.getChildFile (scene.name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (!image.isValid() || !out.openedOk() || !png.writeImageToStream (image, out))
+        if (!zoral::tools::writePng (scene.render(), file))
         {
-            std::fprintf (stderr, "failed: %s\n", file.getFullPathName().toRawUTF8());
             ++failures;
             continue;
         }
