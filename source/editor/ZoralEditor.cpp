@@ -17,6 +17,8 @@ constexpr int panelTop = 734;
 constexpr int panelHeight = 440;
 constexpr int panelMargin = 20;
 constexpr int refreshIntervalMs = 16;
+/** What the window shows where the art does not reach. */
+const juce::Colour windowFill{0xFF0A0A0Cu};
 constexpr int tooltipDelayMs = 700;
 
 juce::RangedAudioParameter& parameterOf (ZoralAudioProcessor& processor, const char* id)
@@ -278,7 +280,7 @@ void ZoralEditor::buildChild (const LayoutRow& row)
 
 void ZoralEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF0A0A0Cu));
+    g.fillAll (windowFill);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     // The art covers the design size only; below it, with the calibration panel open, the fill shows.
@@ -306,6 +308,9 @@ const juce::Image& ZoralEditor::backgroundAt (float scale)
     {
         backgroundOnScreen = juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false);
         juce::Graphics g (backgroundOnScreen);
+        // The resampled art can leave part of an edge pixel uncovered: that part shows the window's
+        // fill, not whatever the fresh image's memory held.
+        g.fillAll (windowFill);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (background, backgroundOnScreen.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     }
