@@ -313,7 +313,6 @@ void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, 
         g.setColour (tint.withAlpha (static_cast<juce::uint8> (0x8C)));
         g.drawLine (lo, fh - 2.0f, hi, fh - 2.0f, 2.0f);
         verticalLine (g, rate < 0.0f ? lo : hi, fh, 1.0f);
-        paintRetrigReadout (g, px, tint, w, h);
     }
 
     g.setColour (pointColour);
@@ -322,6 +321,10 @@ void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, 
 
     if (processor.mainVoiceAudible.load())
         playhead (g, fw * processor.playheadPosition.load(), fh);
+
+    // Over the playhead, which sweeps through the span the readout sits in: read, not struck through.
+    if (period > 0.0f)
+        paintRetrigReadout (g, px, tint, w, h);
 
     const auto line = fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  " +
                       (s.numChannels == 1 ? "mono" : "stereo");
@@ -345,8 +348,11 @@ void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour
 
     const auto font = skin::font (12.0f, true);
     const float bw = std::ceil (font.getStringWidthFloat (text)) + 10.0f;
-    // Beside the point, on its right unless that would run into the strip's right edge.
-    const float x = px + bw < static_cast<float> (w) - 4.0f ? px + 4.0f : px - bw - 4.0f;
+    // Beside the point, on its right unless that would run into the strip's right edge, or into
+    // what the window shows over the strip there.
+    const float rightEdge = static_cast<float> (w) - 4.0f;
+    const float limit = readoutLimit >= 0.0f ? std::min (readoutLimit, rightEdge) : rightEdge;
+    const float x = px + bw < limit ? px + 4.0f : px - bw - 4.0f;
     const juce::Rectangle<float> box (x, static_cast<float> (h) - 17.0f, bw, 14.0f);
     g.setColour (boxColour);
     g.fillRoundedRectangle (box, 3.0f);

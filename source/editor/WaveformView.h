@@ -115,6 +115,12 @@ public:
     /** Selection handle under the pointer: 0 none, 1 start, 2 end. */
     int hoveredHandle = 0;
 
+    /** The rightmost x (strip pixels) the retrigger readout may reach on the point's right before
+        it goes to the point's left instead; negative: 4 px short of the strip's right edge. The
+        window sets it so that the readout stays clear of its status line, which lies over the
+        strip's lower right corner at the readout's height. */
+    float readoutLimit = -1.0f;
+
     /** What the chip does with the exported file: drag it out (at 7 px) and reveal it
         (right-click). The system's calls unless a test replaces them. */
     FileAction dragOut = dragFileOut;

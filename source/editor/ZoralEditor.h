@@ -185,6 +185,8 @@ private:
     void refreshReadouts (const Modes& m);
     void refreshTempoBox (const Modes& m);
     void refreshTransport (const Modes& m);
+    /** Keeps the strip's retrigger readout clear of the status line's text 'status'. */
+    void keepReadoutClearOf (const juce::String& status);
 
     juce::Image backgroundOnScreen;
 

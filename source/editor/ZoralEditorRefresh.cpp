@@ -39,6 +39,8 @@ constexpr float meterRepaintStep = 0.002f;
 /** Both meters with their glow, in window pixels. */
 const juce::Rectangle<int> meterArea{462, 289, 39, 202};
 
+/** Space the strip's retrigger readout keeps from the status line's text, px. */
+constexpr float readoutGapToStatus = 8.0f;
 /** A stretch ratio this close to 1 counts as no stretch. */
 constexpr double syncedRatioTolerance = 0.0005;
 
@@ -359,6 +361,27 @@ void ZoralEditor::refreshTransport (const Modes& m)
     else if (hostPlaying)
         status = "PAUSED  (DAW RUNNING)";
     statusLabel.setText (status, juce::dontSendNotification);
+    keepReadoutClearOf (status);
+}
+
+void ZoralEditor::keepReadoutClearOf (const juce::String& status)
+{
+    // The status line's text ends at its right and lies over the strip's lower right corner, where
+    // the strip also writes its retrigger readout: the readout goes left of the point rather than
+    // under the text.
+    float limit = -1.0f;
+    if (status.isNotEmpty())
+    {
+        const auto textArea = statusLabel.getBorderSize().subtractedFrom (statusLabel.getBounds()).toFloat();
+        const float textLeft = textArea.getRight() - statusLabel.getFont().getStringWidthFloat (status);
+        limit = textLeft - static_cast<float> (waveform.getX()) - readoutGapToStatus;
+    }
+    if (limit == waveform.readoutLimit)
+        return;
+    waveform.readoutLimit = limit;
+    // Only a readout on show can have moved.
+    if (processorRef.retrigPeriodSeconds.load() > 0.0f)
+        waveform.repaint();
 }
 
 } // namespace zoral

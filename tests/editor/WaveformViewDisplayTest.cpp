@@ -331,6 +331,7 @@ struct SpanCase
     float speedKnob;   ///< under the built-in feel: 1 full forward, 0 full reverse
     bool spanOnRight;  ///< the record runs right of the point
     bool plateOnRight; ///< the readout sits right of the point
+    float readoutLimit = -1.0f; ///< what the window lets the readout reach on the right (strip x)
 };
 
 using WaveformViewRetrigSpan = NamedCaseTest<SpanCase>;
@@ -348,6 +349,7 @@ TEST_P (WaveformViewRetrigSpan, ShowsTheStretchPlayedAndTheReadoutBesideThePoint
     ASSERT_GT (s.processor().retrigPeriodSeconds.load(), 0.0f);
     ASSERT_EQ (s.processor().engineRate.load() > 0.0f, c.spanOnRight);
 
+    s.strip.readoutLimit = c.readoutLimit;
     const auto image = render (s.strip);
     const int px = static_cast<int> (std::floor (817.0f * c.point));
     const int inside = c.spanOnRight ? px + 20 : px - 20;
@@ -372,7 +374,10 @@ TEST_P (WaveformViewRetrigSpan, ShowsTheStretchPlayedAndTheReadoutBesideThePoint
 INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewRetrigSpan,
                           testing::Values (SpanCase{"forward", 0.25f, 1.0f, true, true},
                                            SpanCase{"reverse", 0.6f, 0.0f, false, true},
-                                           SpanCase{"readoutFlipsAtTheRightEdge", 0.9f, 0.0f, false, false}),
+                                           SpanCase{"readoutFlipsAtTheRightEdge", 0.9f, 0.0f, false, false},
+                                           // The window's status line lies over the strip's lower right.
+                                           SpanCase{"readoutKeepsClearOfWhatTheWindowShowsThere", 0.55f, 1.0f, true,
+                                                    false, 0.55f * 817.0f + 100.0f}),
                           CaseName{});
 
 /** Width of the retrigger readout's plate, found in its top row. */

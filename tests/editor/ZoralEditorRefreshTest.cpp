@@ -664,5 +664,38 @@ TEST (ZoralEditorFollows, AudioFromTheEngineReachesTheReadoutsAndMeters)
     EXPECT_TRUE (e.speedReadout.getText().endsWith ("(engine 1.000x)")) << e.speedReadout.getText();
 }
 
+TEST (ZoralEditorFollows, TheStripsReadoutStaysClearOfTheStatusLine)
+{
+    EditorRig r;
+    r.show (toneSample());
+    r.rig.playHead.playing = true;
+    r.rig.block (512);
+    r.tick();
+    auto& e = r.window();
+    ASSERT_EQ (e.statusLabel.getText(), "FOLLOWING DAW TRANSPORT");
+
+    // Where the status text really starts, as the label draws it.
+    const auto text = e.statusLabel.createComponentSnapshot (e.statusLabel.getLocalBounds());
+    int firstColumn = -1;
+    for (int x = 0; x < text.getWidth() && firstColumn < 0; ++x)
+        for (int y = 0; y < text.getHeight(); ++y)
+            if (text.getPixelAt (x, y).getAlpha() > 0x20)
+            {
+                firstColumn = x;
+                break;
+            }
+    ASSERT_GE (firstColumn, 0);
+    ASSERT_GE (e.waveform.readoutLimit, 0.0f);
+    EXPECT_LE (e.waveform.readoutLimit + static_cast<float> (e.waveform.getX()),
+               static_cast<float> (e.statusLabel.getX() + firstColumn));
+
+    // No status text, nothing to keep clear of.
+    r.rig.playHead.playing = false;
+    r.rig.block (512);
+    r.tick();
+    ASSERT_TRUE (e.statusLabel.getText().isEmpty());
+    EXPECT_LT (e.waveform.readoutLimit, 0.0f);
+}
+
 } // namespace
 } // namespace zoral::test
