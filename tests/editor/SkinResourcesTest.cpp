@@ -105,10 +105,7 @@ TEST_P (SkinIndexMisses, NamesThatAreNotResourcesFindNothing)
     int size = 123;
     EXPECT_EQ (TavoSkin::getNamedResource (GetParam().resourceName, size), nullptr);
     EXPECT_EQ (size, 0);
-    if (GetParam().resourceName != nullptr)
-    {
-        EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename (GetParam().resourceName), nullptr);
-    }
+    EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename (GetParam().resourceName), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SkinIndexMisses,
