@@ -84,6 +84,17 @@ juce::Image image (const char* fileName)
     return {};
 }
 
+juce::Image recordWithLabel (const juce::Image& record, const juce::Image& label)
+{
+    if (!record.isValid() || !label.isValid() || record.getBounds() != label.getBounds())
+        return record;
+    // A copy: the record image is the image cache's, shared with every knob that shows it.
+    auto printed = record.createCopy();
+    juce::Graphics g (printed);
+    g.drawImageAt (label, 0, 0);
+    return printed;
+}
+
 void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity)
 {
     if (!image.isValid() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)

@@ -40,6 +40,11 @@ juce::Colour accentFor (const juce::String& word);
     image cache; a null image when the skin has no such file. */
 juce::Image image (const char* fileName);
 
+/** A copy of 'record' (a record image) with 'label' (a label image of the same size, transparent
+    around the label) printed over the label it carries, as the artwork prints a record's own label.
+    'record' itself when either image is null or their sizes differ. */
+juce::Image recordWithLabel (const juce::Image& record, const juce::Image& label);
+
 /** Draws a button image in three horizontal slices (left cap, stretched middle, right cap) so that
     the rounded ends keep their shape at any width. Images are drawn for a body height of 175 px
     with a 24 px glow margin, which grows 'area' on every side. Nothing for a null image or an

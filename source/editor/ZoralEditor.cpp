@@ -172,12 +172,9 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
 {
     setLookAndFeel (&skinLookAndFeel);
 
-    speedKnob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
-                                                   geometry::ringFillSpeed, skin::pink));
-    const auto retrigSkin = ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
-                                                        geometry::ringFillRetrig, skin::cyan);
-    retrigKnob.setSkin (retrigSkin);
-    chopKnob.setSkin (retrigSkin);
+    speedKnob.setSkin (speedRecordSkin());
+    retrigKnob.setSkin (retrigRecordSkin());
+    chopKnob.setSkin (chopRecordSkin());
     // Double-click on CHOP SLICES returns to 8 slices.
     chopKnob.detents = 11;
     chopKnob.doubleClickValue = 0.4f;
@@ -197,6 +194,26 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
 
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (refreshIntervalMs);
+}
+
+ZoralKnob::Skin ZoralEditor::speedRecordSkin()
+{
+    return ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
+                                       skin::pink);
+}
+
+ZoralKnob::Skin ZoralEditor::retrigRecordSkin()
+{
+    return ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
+                                       geometry::ringFillRetrig, skin::cyan);
+}
+
+ZoralKnob::Skin ZoralEditor::chopRecordSkin()
+{
+    auto chop = ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_chop.png", "ring_retrig.png",
+                                            geometry::ringFillRetrig, skin::cyan);
+    chop.recordImage = skin::recordWithLabel (chop.recordImage, chop.labelImage);
+    return chop;
 }
 
 ZoralEditor::~ZoralEditor()
