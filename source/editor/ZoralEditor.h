@@ -195,6 +195,10 @@ private:
     void keepReadoutClearOf (const juce::String& status);
 
     juce::Image backgroundOnScreen;
+    /** The mode-dependent tooltips last given to the tempo box and the retrigger record (texts of
+        Tooltips.h, so a pointer names one), so that a tick swaps them only when the mode changed. */
+    const char* tempoBoxTip = nullptr;
+    const char* retrigRecordTip = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoralEditor)
 };
