@@ -172,6 +172,8 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
 
     statusLine.setFont (skin::font (12.0f, true));
     statusLine.setColour (juce::Label::textColourId, skin::amber);
+    // It ends in the export file's path: a path too long for it keeps its start and its file name.
+    statusLine.getProperties().set (skin::textCutProperty, "middle");
     addAndMakeVisible (statusLine);
 
     loadFromProcessor();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/Skin.h"
 
+#include "editor/FittedText.h"
 #include "editor/SkinGeometry.h"
 
 #include <TavoSkin.h>
@@ -83,6 +84,17 @@ juce::Image image (const char* fileName)
     return {};
 }
 
+juce::Image recordWithLabel (const juce::Image& record, const juce::Image& label)
+{
+    if (!record.isValid() || !label.isValid() || record.getBounds() != label.getBounds())
+        return record;
+    // A copy: the record image is the image cache's, shared with every knob that shows it.
+    auto printed = record.createCopy();
+    juce::Graphics g (printed);
+    g.drawImageAt (label, 0, 0);
+    return printed;
+}
+
 void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity)
 {
     if (!image.isValid() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
@@ -136,11 +148,11 @@ void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectang
 
 void drawButtonText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> button, bool on, bool enabled)
 {
-    g.setFont (font (juce::jmin (0.44f * static_cast<float> (button.getHeight()), 16.0f), true));
+    const auto face = font (juce::jmin (0.44f * static_cast<float> (button.getHeight()), 16.0f), true);
     const juce::Rectangle<int> area (button.getX() + 6, button.getY() + 2, juce::jmax (button.getWidth() - 12, 0),
                                      juce::jmax (button.getHeight() - 4, 0));
     const auto draw = [&] (juce::Rectangle<int> at)
-    { g.drawFittedText (text, at, juce::Justification::centred, 1, 0.8f); };
+    { drawFittedText (g, text, face, at.toFloat(), juce::Justification::centred); };
 
     if (on)
     {

@@ -19,6 +19,9 @@ inline const juce::Colour amber{0xFFF0B040};
 inline const juce::Identifier buttonSkinProperty{"skinOn"};
 inline const juce::Identifier knobSkinProperty{"skinKnob"};
 inline const juce::Identifier sliderSkinProperty{"skinSlider"};
+/** A label whose text, when too long for it, is better cut in the middle than at the end (a line
+    that ends in a path) carries this property with the word "middle". */
+inline const juce::Identifier textCutProperty{"skinTextCut"};
 
 /** The editor's typeface at 'height' pixels: "Avenir Next" in "Demi Bold" or "Medium" where the
     system has it. Elsewhere (Linux, most Windows machines) the same two weights of Inter, which
@@ -37,6 +40,11 @@ juce::Colour accentFor (const juce::String& word);
     image cache; a null image when the skin has no such file. */
 juce::Image image (const char* fileName);
 
+/** A copy of 'record' (a record image) with 'label' (a label image of the same size, transparent
+    around the label) printed over the label it carries, as the artwork prints a record's own label.
+    'record' itself when either image is null or their sizes differ. */
+juce::Image recordWithLabel (const juce::Image& record, const juce::Image& label);
+
 /** Draws a button image in three horizontal slices (left cap, stretched middle, right cap) so that
     the rounded ends keep their shape at any width. Images are drawn for a body height of 175 px
     with a 24 px glow margin, which grows 'area' on every side. Nothing for a null image or an
@@ -44,8 +52,8 @@ juce::Image image (const char* fileName);
 void drawButtonImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float opacity);
 
 /** A skinned button's text, bold and centred in 'button' (the button's bounds) less 6 px at each
-    side and 2 px above and below: bright over a drop shadow when 'on', dimmer when off, dimmer
-    still when disabled. */
+    side and 2 px above and below, fitted there (FittedText.h): bright over a drop shadow when
+    'on', dimmer when off, dimmer still when disabled. */
 void drawButtonText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> button, bool on, bool enabled);
 
 /** A skinned small rotary: the knob image with its body centred in 'area' at

@@ -8,7 +8,7 @@
 namespace zoral::skin::geometry
 {
 
-// ---- Pixel sizes of the fifteen images (width x height) -----------------------------------------
+// ---- Pixel sizes of the sixteen images (width x height) -----------------------------------------
 inline constexpr int backgroundWidth = 1448; ///< the window art at 1.5x of 965 x 724 (RGB)
 inline constexpr int backgroundHeight = 1086;
 inline constexpr double backgroundScale = 1.5; ///< background pixels per window pixel

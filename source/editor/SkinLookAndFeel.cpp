@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/SkinLookAndFeel.h"
 
+#include "editor/FittedText.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
@@ -143,25 +144,24 @@ void SkinLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     const juce::Rectangle<int> textArea (juce::roundToInt (r.getX() + 30.0f), juce::roundToInt (r.getY()),
                                          juce::roundToInt (juce::jmax (juce::jmax (r.getWidth() - 30.0f, 0.0f) - 10.0f, 0.0f)),
                                          juce::roundToInt (r.getHeight()));
-    g.setFont (font (14.0f, true));
     g.setColour (whiteAlpha (isActive ? 0xF2 : 0x66));
-    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+    drawFittedText (g, text, font (14.0f, true), textArea.toFloat(), juce::Justification::centredLeft);
 
     if (shortcutKeyText.isNotEmpty())
     {
-        g.setFont (font (12.0f, false));
         g.setColour (whiteAlpha (0x80));
-        g.drawFittedText (shortcutKeyText, textArea, juce::Justification::centredRight, 1);
+        drawFittedText (g, shortcutKeyText, font (12.0f, false), textArea.toFloat(), juce::Justification::centredRight);
     }
 }
 
 void SkinLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                   const juce::String& sectionName)
 {
-    g.setFont (font (11.0f, true));
     g.setColour (amber.withAlpha (static_cast<juce::uint8> (0xE6)));
-    g.drawFittedText (sectionName, area.getX() + 14, area.getY(), juce::jmax (area.getWidth() - 28, 0), area.getHeight(),
-                      juce::Justification::bottomLeft, 1);
+    drawFittedText (g, sectionName, font (11.0f, true),
+                    juce::Rectangle<int> (area.getX() + 14, area.getY(), juce::jmax (area.getWidth() - 28, 0), area.getHeight())
+                        .toFloat(),
+                    juce::Justification::bottomLeft);
 }
 
 juce::Font SkinLookAndFeel::getPopupMenuFont()
@@ -270,6 +270,26 @@ juce::Label* SkinLookAndFeel::createSliderTextBox (juce::Slider& slider)
         label->setJustificationType (juce::Justification::centredRight);
     }
     return label;
+}
+
+void SkinLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    if (!label.isBeingEdited())
+    {
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        const auto cut = property (label, textCutProperty) == "middle" ? Cut::middle : Cut::end;
+        drawFittedText (g, label.getText(), getLabelFont (label), textArea.toFloat(), label.getJustificationType(), cut);
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+    g.drawRect (label.getLocalBounds());
 }
 
 } // namespace zoral::skin

@@ -9,7 +9,9 @@ namespace zoral::skin
 /** The editor's look-and-feel. Components opt into the skinned drawing with a string property:
     `skinOn` on buttons, `skinKnob` on rotary sliders, `skinSlider` on the calibration panel's
     horizontal sliders; anything without one is drawn by LookAndFeel_V4. Popup menus and button
-    texts are always drawn in the skin's style. Holds no state. Message thread only. */
+    texts are always drawn in the skin's style. Every text it draws keeps the shape of its letters:
+    one too wide for its place is set smaller or cut, never squeezed. Holds no state. Message
+    thread only. */
 class SkinLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -47,6 +49,9 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     /** JUCE's text box, set in the skin's font on sliders with `skinSlider`. */
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    /** Every label as JUCE draws it, but with its text fitted (FittedText.h) rather than squeezed:
+        cut in the middle where the label's `skinTextCut` property says "middle", else at the end. */
+    void drawLabel (juce::Graphics&, juce::Label&) override;
 };
 
 } // namespace zoral::skin

@@ -4,12 +4,14 @@
 
 #include "editor/WaveformView.h"
 
+#include "editor/FittedText.h"
 #include "editor/Skin.h"
 #include "editor/ShownNumber.h"
 #include "engine/ParameterCurves.h"
 #include "engine/TakeFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zoral
@@ -23,6 +25,19 @@ const juce::Colour recordColour{0xFFFF2D55};
 const juce::Colour boxColour{0xB208080A};
 /** Darker than the readout's plate: the message crosses the loudest part of the waveform. */
 const juce::Colour errorPlateColour{0xE608080A};
+/** Space the retrigger readout keeps from the recording counter, px. */
+constexpr float readoutGapToCounter = 8.0f;
+/** How far a selection handle reaches to each side of its line, px: its band outwards, and its band
+    and flag (below the flag's top rows) inwards. Texts keep out of that. */
+constexpr float handleOuterReach = 6.0f;
+constexpr float handleInnerReach = 7.0f;
+/** The file line's margin from the strip's ends and edges, px. */
+constexpr float fileLineMargin = 8.0f;
+
+juce::Font counterFont()
+{
+    return skin::font (12.0f, true);
+}
 
 juce::String fileNameOf (const SampleData& s)
 {
@@ -163,7 +178,6 @@ void WaveformView::paint (juce::Graphics& g)
     // No background of its own: the window's artwork shows through.
     if (peaks.isValid())
         g.drawImageAt (peaks, 0, 0);
-    g.setFont (skin::font (14.0f, false));
 
     const bool valid = hasValidSample();
     if (!valid)
@@ -176,6 +190,7 @@ void WaveformView::paint (juce::Graphics& g)
     if (valid)
     {
         paintSelection (g, w, h);
+        paintFileLine (g, *sample, w, h);
         paintLoadError (g, w, h);
     }
 
@@ -201,16 +216,18 @@ juce::String missingSampleText (const ZoralAudioProcessor& p)
 
 void WaveformView::paintNoSample (juce::Graphics& g, int w, int h) const
 {
+    const auto font = skin::font (14.0f, false);
     if (processor.missingSamplePath.isEmpty())
     {
         g.setColour (juce::Colour (0xB2FFFFFF));
-        g.drawText ("DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)", 0, 0, w, h, juce::Justification::centred,
-                    true);
+        skin::drawFittedText (g, "DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)", font,
+                              juce::Rectangle<int> (0, 0, w, h).toFloat(), juce::Justification::centred);
         return;
     }
     g.setColour (missingColour);
-    g.drawText (missingSampleText (processor), 10, 0, std::max (0, w - 20), std::max (0, h),
-                juce::Justification::centredLeft, true);
+    skin::drawFittedText (g, missingSampleText (processor), font,
+                          juce::Rectangle<int> (10, 0, std::max (0, w - 20), std::max (0, h)).toFloat(),
+                          juce::Justification::centredLeft, skin::Cut::middle);
 }
 
 void WaveformView::paintLoadError (juce::Graphics& g, int w, int h) const
@@ -226,9 +243,8 @@ void WaveformView::paintLoadError (juce::Graphics& g, int w, int h) const
     const juce::Rectangle<float> area (10.0f, static_cast<float> (h) * 0.5f - 10.0f, plate, 20.0f);
     g.setColour (errorPlateColour);
     g.fillRoundedRectangle (area, 3.0f);
-    g.setFont (font);
     g.setColour (missingColour);
-    g.drawText (text, area.reduced (6.0f, 0.0f), juce::Justification::centredLeft, true);
+    skin::drawFittedText (g, text, font, area.reduced (6.0f, 0.0f), juce::Justification::centredLeft, skin::Cut::middle);
 }
 
 void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const
@@ -238,7 +254,7 @@ void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int
     const auto xOf = [framesToX] (int frame) { return static_cast<float> (frame * framesToX); };
     const std::uint64_t sounding = processor.soundingSliceMask.load();
 
-    g.setFont (skin::font (11.5f, true));
+    const auto noteFont = skin::font (11.5f, true);
     for (int i = 0; i < slices.count; ++i)
     {
         const float x0 = xOf (slices.bounds[i]);
@@ -277,19 +293,16 @@ void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int
 
         if (width >= 24.0f)
         {
+            // Set smaller where a narrow slice has no room for all of it ("D#6"): never a part of it.
             g.setColour (isSounding ? white : skin::cyan.withAlpha (static_cast<juce::uint8> (0xE6)));
-            g.drawText (chop::noteName (config::firstChopKey + i), juce::Rectangle<float> (x0 + 4.0f, 3.0f, width - 6.0f, 14.0f),
-                        juce::Justification::topLeft, false);
+            skin::drawFittedText (g, chop::noteName (config::firstChopKey + i), noteFont,
+                                  juce::Rectangle<float> (x0 + 4.0f, 3.0f, width - 6.0f, 14.0f), juce::Justification::topLeft);
         }
     }
 
     const float chopHead = processor.chopPlayheadPosition.load();
     if (chopHead >= 0.0f)
         playhead (g, static_cast<float> (w - 1) * chopHead, fh);
-
-    g.setColour (white.withAlpha (static_cast<juce::uint8> (0x8C)));
-    g.setFont (skin::font (12.0f, false));
-    g.drawText (fileNameOf (s), 8, 3, std::max (0, w - 16), std::max (0, h - 6), juce::Justification::bottomLeft, true);
 }
 
 void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const
@@ -325,12 +338,51 @@ void WaveformView::paintScratch (juce::Graphics& g, const SampleData& s, int w, 
     // Over the playhead, which sweeps through the span the readout sits in: read, not struck through.
     if (period > 0.0f)
         paintRetrigReadout (g, px, tint, w, h);
+}
 
-    const auto line = fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  " +
-                      (s.numChannels == 1 ? "mono" : "stereo");
+void WaveformView::paintFileLine (juce::Graphics& g, const SampleData& s, int w, int h) const
+{
+    // SCRATCH: the file's name, rate and channels at the top right; CHOP: its name at the bottom left.
+    const bool chopLayer = processor.chopModeActive.load();
+    const auto line = chopLayer ? fileNameOf (s)
+                                : fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  "
+                                      + (s.numChannels == 1 ? "mono" : "stereo");
+    const auto font = skin::font (12.0f, false);
+
+    // The selection's handles would stand in the line and their shading would darken it: the line
+    // goes in one of the three stretches they leave, over any shading. Its usual place wins while
+    // the whole line fits there; otherwise the first stretch from that side where it fits, or else
+    // the widest, where it is fitted.
+    const float fw = static_cast<float> (w);
+    const float scale = static_cast<float> (std::max (1, w - 1));
+    const float sx = std::clamp (processor.selStartParam->load(), 0.0f, 1.0f) * scale;
+    const float ex = std::clamp (processor.selEndParam->load(), 0.0f, 1.0f) * scale;
+    std::array<juce::Range<float>, 3> stretches{{
+        {fileLineMargin, sx - handleOuterReach},
+        {std::max (fileLineMargin, sx + handleInnerReach), std::min (fw - fileLineMargin, ex - handleInnerReach)},
+        {ex + handleOuterReach, fw - fileLineMargin},
+    }};
+    if (!chopLayer)
+        std::reverse (stretches.begin(), stretches.end());
+
+    const float needed = font.getStringWidthFloat (line);
+    const juce::Range<float>* chosen = nullptr;
+    for (const auto& stretch : stretches)
+        if (stretch.getLength() >= needed)
+        {
+            chosen = &stretch;
+            break;
+        }
+    if (chosen == nullptr)
+        chosen = &*std::max_element (stretches.begin(), stretches.end(), [] (const auto& a, const auto& b)
+                                     { return a.getLength() < b.getLength(); });
+    if (chosen->getLength() <= 0.0f)
+        return;
+
     g.setColour (white.withAlpha (static_cast<juce::uint8> (0x8C)));
-    g.setFont (skin::font (12.0f, false));
-    g.drawText (line, 8, 3, std::max (0, w - 16), std::max (0, h - 6), juce::Justification::topRight, true);
+    const juce::Rectangle<float> area (chosen->getStart(), 3.0f, chosen->getLength(), static_cast<float> (std::max (0, h - 6)));
+    skin::drawFittedText (g, line, font, area, chopLayer ? juce::Justification::bottomLeft : juce::Justification::topRight,
+                          skin::Cut::middle);
 }
 
 void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const
@@ -348,17 +400,32 @@ void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour
 
     const auto font = skin::font (12.0f, true);
     const float bw = std::ceil (font.getStringWidthFloat (text)) + 10.0f;
-    // Beside the point, on its right unless that would run into the strip's right edge, or into
-    // what the window shows over the strip there.
-    const float rightEdge = static_cast<float> (w) - 4.0f;
-    const float limit = readoutLimit >= 0.0f ? std::min (readoutLimit, rightEdge) : rightEdge;
-    const float x = px + bw < limit ? px + 4.0f : px - bw - 4.0f;
-    const juce::Rectangle<float> box (x, static_cast<float> (h) - 17.0f, bw, 14.0f);
+    // Beside the point, on its right unless that would run into the strip's right edge, into what
+    // the window shows over the strip there, or into the recording counter. A point beyond that
+    // limit has the readout end at the limit; where neither side has room for all of it, it takes
+    // the roomier side and is fitted there.
+    float limit = static_cast<float> (w) - 4.0f;
+    if (readoutLimit >= 0.0f)
+        limit = std::min (limit, readoutLimit);
+    if (processor.recording.load())
+        limit = std::min (limit, recordingCounterLeft (w, h) - readoutGapToCounter);
+
+    const float roomLeft = std::min (px - 4.0f, limit);
+    const float roomRight = limit - px - 4.0f;
+    juce::Rectangle<float> box (px + 4.0f, static_cast<float> (h) - 17.0f, bw, 14.0f);
+    if (px + bw >= limit)
+    {
+        if (roomLeft >= bw)
+            box.setX (roomLeft - bw);
+        else if (roomRight >= roomLeft)
+            box.setWidth (std::max (0.0f, roomRight));
+        else
+            box = box.withX (0.0f).withWidth (std::max (0.0f, roomLeft));
+    }
     g.setColour (boxColour);
     g.fillRoundedRectangle (box, 3.0f);
-    g.setFont (font);
     g.setColour (tint.brighter (0.2f));
-    g.drawText (text, box, juce::Justification::centred, true);
+    skin::drawFittedText (g, text, font, box, juce::Justification::centred);
 }
 
 void WaveformView::paintSelection (juce::Graphics& g, int w, int h) const
@@ -417,9 +484,9 @@ void WaveformView::paintChip (juce::Graphics& g, int w, int h) const
     // The chip's word says what a drag gives: the whole selection drags the last take as it is.
     const bool whole = takefiles::isWholeSelection (std::clamp (processor.selStartParam->load(), 0.0f, 1.0f),
                                                     std::clamp (processor.selEndParam->load(), 0.0f, 1.0f));
-    g.setFont (skin::font (11.5f, true));
     g.setColour (chipHovered ? white : pointColour);
-    g.drawText (whole ? "DRAG TAKE" : "DRAG SELECTION", chip, juce::Justification::centred, true);
+    skin::drawFittedText (g, whole ? "DRAG TAKE" : "DRAG SELECTION", skin::font (11.5f, true), chip,
+                          juce::Justification::centred);
 }
 
 void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
@@ -428,9 +495,25 @@ void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
     g.drawRoundedRectangle (1.5f, 1.5f, static_cast<float> (std::max (0, w - 3)), static_cast<float> (std::max (0, h - 3)),
                             6.0f, 3.0f);
     g.setColour (recordColour);
-    g.setFont (skin::font (12.0f, true));
-    g.drawText ("RECORDING  " + shownNumber (processor.takeSeconds.load(), 1) + "s", 10, 6, std::max (0, w - 20),
-                std::max (0, h - 12), juce::Justification::bottomRight, true);
+    skin::drawFittedText (g, recordingCounterText(), counterFont(), recordingCounterArea (w, h),
+                          juce::Justification::bottomRight);
+}
+
+juce::String WaveformView::recordingCounterText() const
+{
+    return "RECORDING  " + shownNumber (processor.takeSeconds.load(), 1) + "s";
+}
+
+juce::Rectangle<float> WaveformView::recordingCounterArea (int w, int h)
+{
+    return juce::Rectangle<int> (10, 6, std::max (0, w - 20), std::max (0, h - 12)).toFloat();
+}
+
+float WaveformView::recordingCounterLeft (int w, int h) const
+{
+    const auto area = recordingCounterArea (w, h);
+    const auto fitted = skin::fitText (recordingCounterText(), counterFont(), area.getWidth());
+    return area.getRight() - fitted.font.getStringWidthFloat (fitted.lines.joinIntoString ({}));
 }
 
 } // namespace zoral

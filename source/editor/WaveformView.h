@@ -132,10 +132,16 @@ private:
     void paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const;
+    void paintFileLine (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintLoadError (juce::Graphics& g, int w, int h) const;
     void paintSelection (juce::Graphics& g, int w, int h) const;
     void paintChip (juce::Graphics& g, int w, int h) const;
     void paintRecording (juce::Graphics& g, int w, int h) const;
+    /** The recording frame's counter, "RECORDING  12.3s", in its place at the bottom right. */
+    juce::String recordingCounterText() const;
+    static juce::Rectangle<float> recordingCounterArea (int w, int h);
+    /** Where the counter's text starts, strip x. */
+    float recordingCounterLeft (int w, int h) const;
 
     // Measures of the pointer and the picture (WaveformViewEditing.cpp).
     bool hasValidSample() const noexcept;

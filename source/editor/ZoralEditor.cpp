@@ -5,6 +5,7 @@
 
 #include "editor/Skin.h"
 #include "editor/SkinPlaces.h"
+#include "editor/Tooltips.h"
 
 namespace zoral
 {
@@ -33,10 +34,11 @@ using Row = ZoralEditor::LayoutRow;
 using Kind = Row::Kind;
 using Shown = ZoralEditor::Shown;
 
-Row knobRow (ZoralKnob& knob, juce::Rectangle<int> bounds, Shown shown)
+Row knobRow (ZoralKnob& knob, juce::Rectangle<int> bounds, Shown shown, const char* tooltip)
 {
     Row r{Kind::knob, &knob, bounds};
     r.shown = shown;
+    r.tooltip = tooltip;
     return r;
 }
 
@@ -95,14 +97,15 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
     constexpr auto scratch = Shown::scratch;
     constexpr auto chop = Shown::chop;
 
+    // The strip's, the tempo box's and the retrigger record's tooltips follow the mode (the refresh
+    // and showChopLayout swap them); these are the SCRATCH ones the window starts in.
     Row strip{Kind::strip, &waveform, geometry::rectangleOf (geometry::stripBox)};
-    strip.tooltip = "CHOP: click a slice to hear it, drag a cut to move it, double-click a cut to remove it or an "
-                    "empty spot to add one";
+    strip.tooltip = tooltips::stripScratch;
 
     Row tempo = textRow (tempoBox, {742, 633, 92, 29}, 14.5f, true, juce::Colour (0xD9FFFFFFu),
                          juce::Justification::centred);
     tempo.kind = Kind::tempoBox;
-    tempo.tooltip = "Tempo used when the host reports none (double-click to type, or turn TEMPO)";
+    tempo.tooltip = tooltips::tempoTyped;
 
     // Each title line sits over its readout line in the place the art leaves them.
     constexpr int titleHeight = 19;
@@ -112,9 +115,9 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
     // In the order the children are added, which is also their stacking order.
     return {{
         strip,
-        knobRow (speedKnob, geometry::rectangleOf (geometry::speedKnobBox), both),
-        knobRow (retrigKnob, geometry::rectangleOf (geometry::retrigKnobBox), scratch),
-        knobRow (chopKnob, geometry::rectangleOf (geometry::retrigKnobBox), chop),
+        knobRow (speedKnob, geometry::rectangleOf (geometry::speedKnobBox), both, tooltips::speedRecord),
+        knobRow (retrigKnob, geometry::rectangleOf (geometry::retrigKnobBox), scratch, tooltips::retrigRecordSync),
+        knobRow (chopKnob, geometry::rectangleOf (geometry::retrigKnobBox), chop, tooltips::chopRecord),
 
         textRow (speedTitle, speedLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "PLAYBACK SPEED"),
         textRow (retrigTitle, retrigLines.withHeight (titleHeight), 15.5f, true, titleColour, centredBottom, "RETRIGGER SPEED"),
@@ -172,12 +175,9 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
 {
     setLookAndFeel (&skinLookAndFeel);
 
-    speedKnob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
-                                                   geometry::ringFillSpeed, skin::pink));
-    const auto retrigSkin = ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
-                                                        geometry::ringFillRetrig, skin::cyan);
-    retrigKnob.setSkin (retrigSkin);
-    chopKnob.setSkin (retrigSkin);
+    speedKnob.setSkin (speedRecordSkin());
+    retrigKnob.setSkin (retrigRecordSkin());
+    chopKnob.setSkin (chopRecordSkin());
     // Double-click on CHOP SLICES returns to 8 slices.
     chopKnob.detents = 11;
     chopKnob.doubleClickValue = 0.4f;
@@ -199,6 +199,26 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
     startTimer (refreshIntervalMs);
 }
 
+ZoralKnob::Skin ZoralEditor::speedRecordSkin()
+{
+    return ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png", geometry::ringFillSpeed,
+                                       skin::pink);
+}
+
+ZoralKnob::Skin ZoralEditor::retrigRecordSkin()
+{
+    return ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
+                                       geometry::ringFillRetrig, skin::cyan);
+}
+
+ZoralKnob::Skin ZoralEditor::chopRecordSkin()
+{
+    auto chop = ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_chop.png", "ring_retrig.png",
+                                            geometry::ringFillRetrig, skin::cyan);
+    chop.recordImage = skin::recordWithLabel (chop.recordImage, chop.labelImage);
+    return chop;
+}
+
 ZoralEditor::~ZoralEditor()
 {
     // Nothing may tick or draw through the look-and-feel while the members go.
@@ -216,6 +236,7 @@ void ZoralEditor::buildChild (const LayoutRow& row)
             break;
 
         case Kind::knob:
+            static_cast<ZoralKnob&> (c).setTooltip (row.tooltip);
             break;
 
         case Kind::text:
@@ -336,6 +357,7 @@ void ZoralEditor::showChopLayout (bool chop)
     // PLAY drives the SCRATCH record only.
     playButton.setEnabled (!chop);
     retrigTitle.setText (chop ? "CHOP SLICES" : "RETRIGGER SPEED", juce::dontSendNotification);
+    waveform.setTooltip (chop ? tooltips::stripChop : tooltips::stripScratch);
     waveform.repaint();
 }
 

@@ -60,6 +60,12 @@ public:
     /** Shows the CHOP control set (true) or the SCRATCH one (false). */
     void showChopLayout (bool chop);
 
+    /** The artwork of the three record knobs as the window installs it. CHOP SLICES turns the
+        retrigger record, printed with a label of its own. */
+    static ZoralKnob::Skin speedRecordSkin();
+    static ZoralKnob::Skin retrigRecordSkin();
+    static ZoralKnob::Skin chopRecordSkin();
+
     /** The CHOP button: back to SCRATCH in CHOP, else the voice menu. (ZoralEditorActions.cpp) */
     void onChopClicked();
     /** What a pick in the CHOP voice menu does: nothing when the window is gone or the menu was
@@ -189,6 +195,10 @@ private:
     void keepReadoutClearOf (const juce::String& status);
 
     juce::Image backgroundOnScreen;
+    /** The mode-dependent tooltips last given to the tempo box and the retrigger record (texts of
+        Tooltips.h, so a pointer names one), so that a tick swaps them only when the mode changed. */
+    const char* tempoBoxTip = nullptr;
+    const char* retrigRecordTip = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoralEditor)
 };

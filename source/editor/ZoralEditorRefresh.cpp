@@ -6,6 +6,7 @@
 
 #include "editor/Skin.h"
 #include "editor/ShownNumber.h"
+#include "editor/Tooltips.h"
 #include "engine/EngineConfig.h"
 #include "engine/ParameterCurves.h"
 #include "engine/Slicing.h"
@@ -70,6 +71,16 @@ void setEditableOnDoubleClick (juce::Label& box, bool editable)
 {
     if (box.isEditableOnSingleClick() || box.isEditableOnDoubleClick() != editable || box.doesLossOfFocusDiscardChanges())
         box.setEditable (false, editable, false);
+}
+
+/** Gives 'client' the tooltip 'tip' (one of Tooltips.h) unless 'shown', the one it was last given,
+    is already that one. */
+void swapTooltip (juce::SettableTooltipClient& client, const char*& shown, const char* tip)
+{
+    if (shown == tip)
+        return;
+    shown = tip;
+    client.setTooltip (tip);
 }
 
 const auto tempoWhite = juce::Colours::white.withAlpha (static_cast<juce::uint8> (230));
@@ -234,6 +245,7 @@ void ZoralEditor::refreshControls (const Modes& m)
     setToggle (hzButton, m.hz);
     setToggle (syncButton, !m.hz);
     retrigKnob.detents = m.hz ? 0 : sync::kNumDivisions;
+    swapTooltip (retrigKnob, retrigRecordTip, m.hz ? tooltips::retrigRecordHz : tooltips::retrigRecordSync);
     setToggle (transientButton, m.sliceMode == 0);
     setToggle (evenButton, m.sliceMode == 1);
     setToggle (bpmSyncButton, m.bpmSync);
@@ -315,6 +327,7 @@ void ZoralEditor::refreshTempoBox (const Modes& m)
         const bool stretching = p.stretchBusy.load();
         const float sampleTempo = p.effectiveSampleBpm.load();
         setEditableOnDoubleClick (tempoBox, true);
+        swapTooltip (tempoBox, tempoBoxTip, tooltips::tempoSynced);
         tempoBox.setColour (juce::Label::textColourId, stretching ? tempoCyan : tempoWhite);
         tempoBox.setText (stretching ? juce::String ("STRETCHING")
                           : sampleTempo > 0.0f ? shownNumber (sampleTempo, 1) + "  >  " + shownNumber (tempoInUse, 1)
@@ -324,12 +337,14 @@ void ZoralEditor::refreshTempoBox (const Modes& m)
     else if (m.chop)
     {
         setEditableOnDoubleClick (tempoBox, false);
+        swapTooltip (tempoBox, tempoBoxTip, tooltips::tempoKeys);
         tempoBox.setColour (juce::Label::textColourId, tempoWhite);
         tempoBox.setText (m.keyRange, juce::dontSendNotification);
     }
     else if (!tempoEditing)
     {
         setEditableOnDoubleClick (tempoBox, !m.hostTempo);
+        swapTooltip (tempoBox, tempoBoxTip, m.hostTempo ? tooltips::tempoHost : tooltips::tempoTyped);
         tempoBox.setColour (juce::Label::textColourId, m.hostTempo ? hostTempoWhite : tempoWhite);
         tempoBox.setText (m.hostTempo ? shownNumber (tempoInUse, 1) + " HOST" : shownNumber (p.bpmParam->load(), 1) + " BPM",
                           juce::dontSendNotification);

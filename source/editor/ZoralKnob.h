@@ -22,7 +22,7 @@ namespace zoral
     degrees. The parameter is always used in its normalised range 0..1.
 
     Message thread only. */
-class ZoralKnob : public juce::Component
+class ZoralKnob : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     /** How the lit arc runs: from the centre (bipolar) or from the start of travel (unipolar). */

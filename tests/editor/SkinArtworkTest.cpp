@@ -237,6 +237,28 @@ TEST (SkinArtwork, LabelImageIsTheRecordsLabelAlone)
     }
 }
 
+TEST (SkinArtwork, ChopLabelIsTheRetriggerLabelWithItsOwnTitle)
+{
+    // The chop knob prints it over the retrigger record's label: it covers that label exactly, and
+    // only the title under the spindle differs.
+    const auto chop = zoral::skin::image ("label_chop.png");
+    const auto retrig = zoral::skin::image ("label_retrig.png");
+    ASSERT_EQ (chop.getBounds(), retrig.getBounds());
+    const auto centre = static_cast<float> (chop.getHeight()) * 0.5f;
+    const auto labelRadius = 0.36f * static_cast<float> (geometry::recordFill) * centre;
+    int title = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < chop.getHeight(); ++y)
+        for (int x = 0; x < chop.getWidth(); ++x)
+            if (chop.getPixelAt (x, y) != retrig.getPixelAt (x, y))
+            {
+                const auto below = (static_cast<float> (y) + 0.5f - centre) / labelRadius;
+                ++(below > 0.2f && below < 0.65f ? title : elsewhere);
+            }
+    EXPECT_GT (title, 1000);
+    EXPECT_EQ (elsewhere, 0);
+}
+
 // ---- Small knobs --------------------------------------------------------------------------------
 
 TEST (SkinArtwork, SmallKnobBodyFillsItsShareOfTheImage)

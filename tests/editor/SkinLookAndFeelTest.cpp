@@ -369,20 +369,29 @@ TEST (SkinPopupMenu, ItemsWithASubMenuAreLeftToJuce)
     EXPECT_EQ (test::countNear (drawItem (lnf, true, false, true, true), pink, 20), 0);
 }
 
+/** The skin with JUCE's own item size at hand: JUCE measures an item in the look-and-feel's popup
+    font, so the skin's size is compared with JUCE's for the skin's font. */
+struct SkinWithJucesItemSize : SkinLookAndFeel
+{
+    void jucesItemSize (const juce::String& text, bool isSeparator, int standard, int& w, int& h)
+    {
+        LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standard, w, h);
+    }
+};
+
 TEST (SkinPopupMenu, ItemsAreAtLeast34HighAnd40WiderSeparatorsUnchanged)
 {
-    SkinLookAndFeel lnf;
-    juce::LookAndFeel_V4 base;
+    SkinWithJucesItemSize lnf;
     for (const auto standard : {-1, 0, 20, 40})
     {
         SCOPED_TRACE (standard);
         int w = 0, h = 0, baseW = 0, baseH = 0;
         lnf.getIdealPopupMenuItemSize ("Reveal export", false, standard, w, h);
-        base.getIdealPopupMenuItemSize ("Reveal export", false, standard, baseW, baseH);
+        lnf.jucesItemSize ("Reveal export", false, standard, baseW, baseH);
         EXPECT_EQ (h, juce::jmax (34, baseH));
-        EXPECT_GE (w, 40);
+        EXPECT_EQ (w, baseW + 40);
         lnf.getIdealPopupMenuItemSize ({}, true, standard, w, h);
-        base.getIdealPopupMenuItemSize ({}, true, standard, baseW, baseH);
+        lnf.jucesItemSize ({}, true, standard, baseW, baseH);
         EXPECT_EQ (h, baseH);
         EXPECT_EQ (w, baseW);
     }

@@ -35,6 +35,7 @@ constexpr ImageCase kImages[] = {
     {"btn_readout.png", 489, 223, true},
     {"knob_cyan.png", 220, 220, true},
     {"knob_pink.png", 220, 220, true},
+    {"label_chop.png", 760, 760, true},
     {"label_retrig.png", 760, 760, true},
     {"label_speed.png", 760, 760, true},
     {"record_retrig.png", 760, 760, true},
@@ -105,10 +106,7 @@ TEST_P (SkinIndexMisses, NamesThatAreNotResourcesFindNothing)
     int size = 123;
     EXPECT_EQ (TavoSkin::getNamedResource (GetParam().resourceName, size), nullptr);
     EXPECT_EQ (size, 0);
-    if (GetParam().resourceName != nullptr)
-    {
-        EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename (GetParam().resourceName), nullptr);
-    }
+    EXPECT_EQ (TavoSkin::getNamedResourceOriginalFilename (GetParam().resourceName), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SkinIndexMisses,

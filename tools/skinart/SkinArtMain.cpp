@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the skin's fifteen images into a folder (resources/skin/ holds the committed ones):
+// Draws the skin's sixteen images into a folder (resources/skin/ holds the committed ones):
 //
 //   tavo_skinart <folder> [--preview]
 //

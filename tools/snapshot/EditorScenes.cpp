@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole window as a user sees it: a drum loop loaded through the processor's own loader, played
-// by a host at 120 BPM, in SCRATCH, in CHOP with slices sounding, with BPM SYNC stretching, while a
-// take records, and with the calibration panel open.
+// by a host at 120 BPM, in SCRATCH, in CHOP with slices sounding, with BPM SYNC stretching (also in
+// CHOP), while a take records (also a long one), and with the calibration panel open (also after
+// COPY / PRINT).
 
 #include "Scenes.h"
 
@@ -137,6 +138,18 @@ public:
 
     juce::Image render() { return renderComponent (*editor); }
 
+    /** Renders the window while a take records, then stops the take and deletes its file, so that
+        the runs leave no takes behind. */
+    juce::Image renderRecording()
+    {
+        auto image = render();
+        const auto take = processor.takeFile;
+        processor.stopTake();
+        test::pumpUntil ([this] { return !processor.takeLoadPending; });
+        take.deleteFile();
+        return image;
+    }
+
     test::TestPlayHead transport;
     ZoralAudioProcessor processor;
     std::unique_ptr<ZoralEditor> editor;
@@ -185,12 +198,36 @@ juce::Image recording()
     s.play (0.5);
     s.processor.startTake();
     s.play (2.1);
-    auto image = s.render();
-    const auto take = s.processor.takeFile;
-    s.processor.stopTake();
-    test::pumpUntil ([&s] { return !s.processor.takeLoadPending; });
-    take.deleteFile();
-    return image;
+    return s.renderRecording();
+}
+
+/** CHOP with more slices asked than the loop has hits, stretched by BPM SYNC: the longest readouts. */
+juce::Image chopSynced()
+{
+    Session s;
+    s.set ("playMode", 1.0f);
+    s.set ("chopSlices", 0.7f); // 24 asked
+    s.set ("bpmSync", 1.0f);
+    s.processor.updateTempoSync();
+    s.play (0.1);
+    // The stretched loop in place: the tempo box shows its tempo and the host's.
+    test::pumpUntil ([&s] { return !s.processor.stretchBusy.load(); });
+    s.play (0.5);
+    return s.render();
+}
+
+/** A take that has run for twenty minutes, with the retrigger locked to the host's beat grid. */
+juce::Image longTakeOnGrid()
+{
+    Session s;
+    s.set ("retrig", 6.0f / 12.0f); // SYNC 1/8
+    s.set ("retrigPoint", 0.6f);
+    s.play (0.5);
+    s.processor.startTake();
+    s.play (0.5);
+    s.processor.takeSeconds.store (1234.5);
+    s.tick();
+    return s.renderRecording();
 }
 
 /** The developer's calibration panel below the controls, opened with a right-click on REC. */
@@ -203,12 +240,26 @@ juce::Image calibration()
     return s.render();
 }
 
+/** The calibration panel after COPY / PRINT: the status line names the exported file. */
+juce::Image calibrationCopied()
+{
+    Session s;
+    s.editor->recButton.onRightClick();
+    s.play (0.4);
+    s.editor->calibrationPanel.copyButton.onClick();
+    s.editor->calibrationPanel.timerCallback();
+    return s.render();
+}
+
 const SceneList list{
     {"window_scratch", scratch},
     {"window_chop", chop},
     {"window_bpm_sync", bpmSync},
     {"window_recording", recording},
     {"window_calibration", calibration},
+    {"window_chop_synced", chopSynced},
+    {"window_recording_long_take_on_grid", longTakeOnGrid},
+    {"window_calibration_copied", calibrationCopied},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
+#include "editor/ZoralEditor.h"
 #include "editor/ZoralKnob.h"
 #include "plugin/PluginProcessor.h"
 
@@ -22,20 +23,14 @@ struct KnobSpec
     juce::Colour colour;
     const char* label;
     int seed;
-    const char* record;
-    const char* labelImage;
-    const char* ring;
-    double ringFill;
+    ZoralKnob::Skin (*skin)(); ///< the window's own
     int detents;
     float marker;
 };
 
-const KnobSpec speedKnob{"speed", ZoralKnob::Mode::bipolar, skin::pink, "PLAYBACK SPEED", 7,
-                         "record_speed.png", "label_speed.png", "ring_speed.png", skin::geometry::ringFillSpeed, 0, 0.72f};
-const KnobSpec retrigKnob{"retrig", ZoralKnob::Mode::unipolar, skin::cyan, "RETRIGGER SPEED", 42,
-                          "record_retrig.png", "label_retrig.png", "ring_retrig.png", skin::geometry::ringFillRetrig, 13, -1.0f};
-const KnobSpec chopKnob{"chopSlices", ZoralKnob::Mode::unipolar, skin::cyan, "CHOP SLICES", 42,
-                        "record_retrig.png", "label_retrig.png", "ring_retrig.png", skin::geometry::ringFillRetrig, 11, -1.0f};
+const KnobSpec speedKnob{"speed", ZoralKnob::Mode::bipolar, skin::pink, "PLAYBACK SPEED", 7, ZoralEditor::speedRecordSkin, 0, 0.72f};
+const KnobSpec retrigKnob{"retrig", ZoralKnob::Mode::unipolar, skin::cyan, "RETRIGGER SPEED", 42, ZoralEditor::retrigRecordSkin, 13, -1.0f};
+const KnobSpec chopKnob{"chopSlices", ZoralKnob::Mode::unipolar, skin::cyan, "CHOP SLICES", 42, ZoralEditor::chopRecordSkin, 11, -1.0f};
 
 /** One knob drawn at each of 'values', side by side, turned a little further each time. */
 juce::Image knobRow (const KnobSpec& spec, bool skinned, std::initializer_list<float> values)
@@ -44,7 +39,7 @@ juce::Image knobRow (const KnobSpec& spec, bool skinned, std::initializer_list<f
     auto& parameter = *processor.apvts.getParameter (spec.parameterId);
     ZoralKnob knob (parameter, spec.mode, spec.colour, spec.label, spec.seed);
     if (skinned)
-        knob.setSkin (ZoralKnob::Skin::fromFiles (spec.record, spec.labelImage, spec.ring, spec.ringFill, spec.colour));
+        knob.setSkin (spec.skin());
     knob.detents = spec.detents;
     knob.marker = spec.marker;
     knob.setBounds (0, 0, knobSize, knobSize);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform strip over the window's artwork: SCRATCH with a sample, CHOP with 8 and 64 slices,
-// the drop prompt, the missing-sample message and a take recording.
+// the drop prompt, the missing-sample message and a take recording, also with the retrigger on grid.
 
 #include "Scenes.h"
 
@@ -209,6 +209,20 @@ juce::Image recording()
     return s.picture();
 }
 
+/** A take recording while the retrigger runs on the beat grid, its point left of the counter. */
+juce::Image recordingOnGrid()
+{
+    Stage s;
+    s.load (beat());
+    s.set ("retrig", 6.0f / 12.0f); // SYNC 1/8
+    s.set ("retrigPoint", 0.62f);
+    s.set ("selEnd", 0.9f);
+    s.processor.pressPlay(); // the internal beat clock: the retrigger locks to its grid
+    s.processor.startTake();
+    s.run (48000 * 2 + 24000);
+    return s.picture();
+}
+
 const SceneList list{{"strip_scratch", scratch},
                      {"strip_scratch_on_grid_reverse", scratchOnGrid},
                      {"strip_chop_8", [] { return chopScene (0.4f, 0.0f, 3, 9000); }},
@@ -217,7 +231,8 @@ const SceneList list{{"strip_scratch", scratch},
                      {"strip_drop_highlight", dropHighlight},
                      {"strip_missing_sample", missingSample},
                      {"strip_load_failed_over_sample", loadFailed},
-                     {"strip_recording", recording}};
+                     {"strip_recording", recording},
+                     {"strip_recording_on_grid", recordingOnGrid}};
 
 } // namespace
 } // namespace zoral::snapshot

@@ -7,22 +7,27 @@
 
 #include <cmath>
 
-/** The drawing routines behind the fifteen skin images, and the few things they share. */
+/** The drawing routines behind the sixteen skin images, and the few things they share. */
 namespace zoral::skinart
 {
 
-/** The two records: the playback-speed side (pink) and the retrigger side (cyan). */
+/** The two records: the playback-speed side (pink) and the retrigger side (cyan). The chop-slices
+    knob turns the retrigger record under a label of its own: chop has a label and nothing else. */
 enum class Side
 {
     speed,
-    retrig
+    retrig,
+    chop
 };
 
 juce::Colour accentOf (Side side);
 
+/** The record of the speed or retrigger side, its label printed on it. */
 juce::Image drawRecord (Side side);
-/** The centre label of the record alone, placed as on the record, transparent elsewhere. */
+/** The centre label of the record alone, placed as on the record, transparent elsewhere: the
+    chop label lies exactly over the retrigger record's own. */
 juce::Image drawLabel (Side side);
+/** The glowing ring of the speed or retrigger side. */
 juce::Image drawRing (Side side);
 
 /** The button images: lit in a colour, unlit, and the readout plate of the tempo box. */

@@ -46,8 +46,10 @@ SideText textOf (Side side)
     if (side == Side::speed)
         return {"PLAYBACK SPEED", juce::String::fromUTF8 (u8"SIDE A  \u00B7  33\u2153 RPM  \u00B7  STEREO"),
                 juce::String::fromUTF8 (u8"TAVO \u00B7 A1"), 7};
-    return {"RETRIGGER SPEED", juce::String::fromUTF8 (u8"SIDE B  \u00B7  45 RPM  \u00B7  STEREO"),
-            juce::String::fromUTF8 (u8"TAVO \u00B7 B1"), 42};
+    // The chop label is printed on the same paper as the retrigger record's, with its own title.
+    return {side == Side::chop ? "CHOP SLICES" : "RETRIGGER SPEED",
+            juce::String::fromUTF8 (u8"SIDE B  \u00B7  45 RPM  \u00B7  STEREO"), juce::String::fromUTF8 (u8"TAVO \u00B7 B1"),
+            42};
 }
 
 /** The angle of (x, y) about the centre, 0 at twelve o'clock and clockwise. */
@@ -234,7 +236,9 @@ void drawSpindle (Canvas& c)
 
 juce::Image drawLabel (Side side)
 {
-    return label (side).toImage (juce::Image::ARGB, 0x1abe1U + static_cast<std::uint32_t> (side));
+    // The chop label is the retrigger label's twin, dithered alike: the two differ in their titles alone.
+    const auto paper = side == Side::chop ? Side::retrig : side;
+    return label (side).toImage (juce::Image::ARGB, 0x1abe1U + static_cast<std::uint32_t> (paper));
 }
 
 juce::Image drawRecord (Side side)

@@ -18,6 +18,7 @@ const std::vector<SkinImage>& skinImages()
         {"btn_readout.png", [] { return drawButton (ButtonKind::readout); }},
         {"knob_cyan.png", [] { return drawSmallKnob (zoral::skin::cyan); }},
         {"knob_pink.png", [] { return drawSmallKnob (zoral::skin::pink); }},
+        {"label_chop.png", [] { return drawLabel (Side::chop); }},
         {"label_retrig.png", [] { return drawLabel (Side::retrig); }},
         {"label_speed.png", [] { return drawLabel (Side::speed); }},
         {"record_retrig.png", [] { return drawRecord (Side::retrig); }},

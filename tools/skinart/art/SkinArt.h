@@ -5,7 +5,7 @@
 
 #include <vector>
 
-/** The skin's artwork, drawn by code: the fifteen images that resources/skin/ holds, each at the
+/** The skin's artwork, drawn by code: the sixteen images that resources/skin/ holds, each at the
     size and kind the window draws it at. The same call gives the same pixels on every run. */
 namespace zoral::skinart
 {
@@ -17,7 +17,7 @@ struct SkinImage
     juce::Image (*draw)();
 };
 
-/** The fifteen images, in file-name order. */
+/** The sixteen images, in file-name order. */
 const std::vector<SkinImage>& skinImages();
 
 /** The image with that file name ("btn_off.png"), freshly drawn; null for a name the skin lacks. */

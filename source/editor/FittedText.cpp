@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/FittedText.h"
+
+#include <algorithm>
+
+namespace zoral::skin
+{
+namespace
+{
+const juce::String ellipsis = juce::String::charToString (0x2026);
+
+float widestOf (const juce::StringArray& lines, const juce::Font& font)
+{
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = std::max (widest, font.getStringWidthFloat (line));
+    return widest;
+}
+
+/** The font at the largest height, down to the smallest allowed, at which every line fits. */
+juce::Font shrunkToFit (const juce::StringArray& lines, const juce::Font& font, float width)
+{
+    const float widest = widestOf (lines, font);
+    if (widest <= width)
+        return font;
+
+    // Widths grow in proportion to the height; a rounding step can leave the widest line a hair
+    // over, so the first guess is checked and, if need be, taken down a little further.
+    const float smallest = std::min (font.getHeight(), smallestTextHeight);
+    float height = std::max (smallest, font.getHeight() * std::max (width, 0.0f) / widest);
+    auto fitted = font.withHeight (height);
+    for (int i = 0; i < 8 && height > smallest && widestOf (lines, fitted) > width; ++i)
+    {
+        height = std::max (smallest, height * 0.999f);
+        fitted = font.withHeight (height);
+    }
+    return fitted;
+}
+
+/** The line with the ellipsis in place of as few characters as it takes to fit, kept in 'kept'
+    characters (from 0 to one fewer than the line's): 'candidate' makes the line that keeps that many. */
+template <typename Candidate>
+juce::String longestFitting (int length, const juce::Font& font, float width, Candidate candidate)
+{
+    if (font.getStringWidthFloat (ellipsis) > width)
+        return {};
+    int fits = 0;
+    int tooWide = length;
+    while (tooWide - fits > 1)
+    {
+        const int kept = (fits + tooWide) / 2;
+        if (font.getStringWidthFloat (candidate (kept)) <= width)
+            fits = kept;
+        else
+            tooWide = kept;
+    }
+    return candidate (fits);
+}
+
+juce::String cutToFit (const juce::String& line, const juce::Font& font, float width, Cut cut)
+{
+    if (font.getStringWidthFloat (line) <= width)
+        return line;
+
+    const int length = line.length();
+    if (cut == Cut::end)
+        return longestFitting (length, font, width,
+                               [&line] (int kept) { return line.substring (0, kept).trimEnd() + ellipsis; });
+
+    // The start and the end of the line, each about half of what is kept.
+    return longestFitting (length, font, width, [&line, length] (int kept)
+                           {
+                               const int tail = kept / 2;
+                               return line.substring (0, kept - tail).trimEnd() + ellipsis
+                                      + line.substring (length - tail).trimStart();
+                           });
+}
+} // namespace
+
+FittedText fitText (const juce::String& text, const juce::Font& font, float width, Cut cut)
+{
+    FittedText fitted{font, {}};
+    if (text.isEmpty())
+        return fitted;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        fitted.lines.add (line.trim());
+    fitted.font = shrunkToFit (fitted.lines, font, width);
+    for (auto& line : fitted.lines)
+        line = cutToFit (line, fitted.font, width, cut);
+    return fitted;
+}
+
+void drawFittedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                     juce::Justification justification, Cut cut)
+{
+    if (area.isEmpty())
+        return;
+    const auto fitted = fitText (text, font, area.getWidth(), cut);
+    if (fitted.lines.isEmpty())
+        return;
+
+    juce::GlyphArrangement glyphs;
+    if (fitted.lines.size() == 1)
+    {
+        // One line is placed in the whole area, as JUCE places it.
+        glyphs.addLineOfText (fitted.font, fitted.lines[0], area.getX(), area.getY());
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              justification);
+    }
+    else
+    {
+        // Lines one font height apart, the block of them placed in the area's height.
+        const float lineHeight = fitted.font.getHeight();
+        const float blockHeight = lineHeight * static_cast<float> (fitted.lines.size());
+        float top = area.getY();
+        if (justification.testFlags (juce::Justification::bottom))
+            top = area.getBottom() - blockHeight;
+        else if (justification.testFlags (juce::Justification::verticallyCentred))
+            top = area.getY() + (area.getHeight() - blockHeight) * 0.5f;
+        const juce::Justification across (justification.getOnlyHorizontalFlags() | juce::Justification::top);
+
+        for (int i = 0; i < fitted.lines.size(); ++i)
+        {
+            const int first = glyphs.getNumGlyphs();
+            glyphs.addLineOfText (fitted.font, fitted.lines[i], area.getX(), top);
+            glyphs.justifyGlyphs (first, glyphs.getNumGlyphs() - first, area.getX(),
+                                  top + lineHeight * static_cast<float> (i), area.getWidth(), lineHeight, across);
+        }
+    }
+    glyphs.draw (g);
+}
+
+} // namespace zoral::skin
