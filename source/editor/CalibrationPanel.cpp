@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/CalibrationPanel.h"
 
+#include "editor/AccessibleText.h"
 #include "editor/CalibrationReport.h"
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "engine/FeelProfiles.h"
 #include "engine/ParameterCurves.h"
@@ -70,6 +72,7 @@ void setupPanelButton (juce::Component& panel, juce::TextButton& button, const c
 {
     button.getProperties().set (skin::buttonSkinProperty, word);
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    leaveKeysToTheHost (button);
     button.onClick = std::move (onClick);
     panel.addAndMakeVisible (button);
 }
@@ -96,6 +99,7 @@ void layHeader (juce::Label& header, juce::Rectangle<int>& area)
 CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     : processorRef (processor)
 {
+    setTitle ("FEEL CALIBRATION");
     styleHeader (*this, playbackHeader, "PLAYBACK SPEED", skin::pink);
     styleHeader (*this, zeroHeader, "ZERO-SPEED STRATEGY (A/B)", skin::pink);
     styleHeader (*this, mouseHeader, "MOUSE", skin::pink);
@@ -133,6 +137,17 @@ CalibrationPanel::~CalibrationPanel()
     stopTimer();
 }
 
+std::unique_ptr<juce::AccessibilityHandler> CalibrationPanel::createAccessibilityHandler()
+{
+    return textValueHandler (*this, juce::AccessibilityRole::group,
+                             [this]
+                             {
+                                 const auto feel = loadFeel (processorRef.feel);
+                                 return juce::String ("PLAYBACK ") + matchPlaybackProfile (feel) + ", RETRIGGER "
+                                        + matchRetrigProfile (feel);
+                             });
+}
+
 void CalibrationPanel::buildRow (int index)
 {
     const auto& info = FeelSettings::info (index);
@@ -150,6 +165,7 @@ void CalibrationPanel::buildRow (int index)
     const auto accent = groupAccent (info.group);
     slider.getProperties().set (skin::sliderSkinProperty, info.group == kRetrigGroup ? "cyan" : "pink");
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTitle (info.label);
     slider.setColour (juce::Slider::textBoxTextColourId, whiteWithAlpha (0xEB));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);

@@ -31,6 +31,8 @@ public:
     ~CalibrationPanel() override;
 
     void paint (juce::Graphics& g) override;
+    /** Titled "FEEL CALIBRATION"; its value names the profiles the live feel matches. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void resized() override;
     /** Shown: reload the sliders and start the timer. Hidden: stop it. */
     void visibilityChanged() override;
