@@ -235,7 +235,7 @@ TEST (ZoralEditorMeterLevels, PeaksShowOnA48dBScale)
     }
 }
 
-TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenHold)
+TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenGoDark)
 {
     EditorRig r;
     settle (r);
@@ -253,28 +253,45 @@ TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenHold)
     r.tickAfter (1000.0);
     EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-5);
 
+    // Falling, never rising, until they are dark: within a second of silence.
     float previous = e.meterLevelLeft;
     int ticks = 0;
-    for (; ticks < 200; ++ticks)
+    for (; ticks < 200 && e.meterLevelLeft > 0.0f; ++ticks)
     {
         r.tickAfter (16.0);
-        if (e.meterLevelLeft == previous)
-            break;
+        EXPECT_LT (e.meterLevelLeft, previous);
         previous = e.meterLevelLeft;
     }
-    ASSERT_LT (ticks, 200) << "the meters never came to rest";
-    EXPECT_LT (e.meterLevelLeft, 0.0385f);
-    EXPECT_GT (e.meterLevelLeft, 0.0385f * std::exp (-0.016f / 0.3f));
-    EXPECT_EQ (e.meterLevelRight, e.meterLevelLeft);
+    EXPECT_EQ (e.meterLevelLeft, 0.0f);
+    EXPECT_EQ (e.meterLevelRight, 0.0f);
+    EXPECT_LT (ticks * 16, 1000);
 
-    // They stay there until a new peak, or the other meter's movement, stores new values.
+    // Dark, they stay dark and draw nothing more.
     auto& repaints = r.watchRepaints();
-    r.tickAfter (16.0);
-    EXPECT_EQ (e.meterLevelLeft, previous);
+    for (int i = 0; i < 10; ++i)
+        r.tickAfter (16.0);
+    EXPECT_EQ (e.meterLevelLeft, 0.0f);
     EXPECT_TRUE (repaints.areas.empty());
-    r.processor().outputPeakRight = 0.5f;
-    r.tickAfter (16.0);
-    EXPECT_LT (e.meterLevelLeft, previous);
+}
+
+TEST (ZoralEditorMeterLevels, AQuietSignalStaysShownAfterALoudOne)
+{
+    EditorRig r;
+    settle (r);
+    auto& e = r.window();
+    r.processor().outputPeakLeft = 1.0f;
+    r.tick();
+    // -44 dBFS: a twelfth of the scale, the bottom segment fully lit and the next a little.
+    r.processor().outputPeakLeft = std::pow (10.0f, -44.0f / 20.0f);
+    for (int i = 0; i < 200; ++i)
+        r.tickAfter (16.0);
+    EXPECT_NEAR (e.meterLevelLeft, 4.0f / 48.0f, 1e-4f);
+
+    // -47 dBFS, within the bottom segment.
+    r.processor().outputPeakLeft = std::pow (10.0f, -47.0f / 20.0f);
+    for (int i = 0; i < 200; ++i)
+        r.tickAfter (16.0);
+    EXPECT_NEAR (e.meterLevelLeft, 1.0f / 48.0f, 1e-4f);
 }
 
 //==================================================================================================

@@ -252,6 +252,46 @@ TEST (ZoralEditorMeters, HalfLevelLightsEightSegmentsAndTheNinthAtHalfStrength)
     }
 }
 
+TEST (ZoralEditorMeters, SilenceAfterPlayingLeavesThemDarkAndAQuietSignalStillShows)
+{
+    struct Case
+    {
+        const char* name;
+        float peakAfter; ///< what the output holds after a full-scale block
+        bool lit;
+    };
+    const Case cases[] = {
+        {"silence", 0.0f, false},
+        {"-40 dBFS", 0.01f, true},
+        {"-46 dBFS", std::pow (10.0f, -46.0f / 20.0f), true},
+    };
+    const juce::Colour fill (0xFF0A0A0Cu);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.window().background = {};
+        r.processor().outputPeakLeft = 1.0f;
+        r.processor().outputPeakRight = 1.0f;
+        r.tick();
+        r.processor().outputPeakLeft = c.peakAfter;
+        r.processor().outputPeakRight = c.peakAfter;
+        for (int i = 0; i < 125; ++i) // two seconds
+            r.tick();
+
+        const auto image = r.render();
+        const int lit = countPixels (image, {470, 289, 23, 202}, [fill] (juce::Colour px) { return px != fill; });
+        if (c.lit)
+        {
+            EXPECT_GT (lightAt (image, segmentCentre (true, 0)), 40);
+            EXPECT_GT (lightAt (image, segmentCentre (false, 0)), 40);
+            EXPECT_EQ (lightAt (image, segmentCentre (true, 3)), 0);
+        }
+        else
+            EXPECT_EQ (lit, 0);
+    }
+}
+
 // ---- Where clicks land ------------------------------------------------------------------------------
 
 TEST (ZoralEditorPointer, AClickOnTheStatusLineReachesTheStrip)
