@@ -521,7 +521,9 @@ void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
 
 juce::String WaveformView::recordingCounterText() const
 {
-    return "RECORDING  " + shownNumber (processor.takeSeconds.load(), 1) + "s";
+    // Seconds only once audio reaches the take: until then there is nothing to count.
+    const double seconds = processor.takeSeconds.load();
+    return seconds > 0.0 ? "RECORDING  " + shownNumber (seconds, 1) + "s" : juce::String ("RECORDING  -  WAITING FOR AUDIO");
 }
 
 juce::Rectangle<float> WaveformView::recordingCounterArea (int w, int h)

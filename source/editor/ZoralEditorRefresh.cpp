@@ -141,10 +141,13 @@ void ZoralEditor::refreshKnobs (double dt, const FeelSettings& feel)
     retrigKnob.doubleClickValue = 0.0f;
     speedKnob.marker = calibrationPanel.isVisible() ? unity : -1.0f;
 
+    // Until the first audio reaches the take there is no time to show: REC stays lit without
+    // counting (with no audio device, or a host that does not call the processor, none comes).
     const bool recording = p.recording.load();
+    const double seconds = p.takeSeconds.load();
     setToggle (recButton, recording);
-    recButton.setButtonText (recording ? shownNumber (p.takeSeconds.load(), 1) + "s"
-                                       : (p.takeLoadPending ? "..." : "REC"));
+    recButton.setButtonText (recording && seconds > 0.0 ? shownNumber (seconds, 1) + "s"
+                                                        : (!recording && p.takeLoadPending ? "..." : "REC"));
 
     for (auto* knob : {&speedKnob, &retrigKnob, &chopKnob})
         knob->advanceSpin (dt);

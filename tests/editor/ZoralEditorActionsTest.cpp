@@ -355,6 +355,7 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
 
     Pointer (rec).clickCentre();
     ASSERT_TRUE (r.processor().recording.load());
+    r.rig.block (480);
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "0.0s");
     EXPECT_TRUE (rec.getToggleState());
@@ -379,6 +380,35 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
     ASSERT_TRUE (pumpUntil ([&r] { return !r.processor().takeLoadPending; }));
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "REC");
+}
+
+TEST_F (ZoralEditorRec, ATakeWithoutAudioClaimsNoTimeAndLeavesNothingBehind)
+{
+    EditorRig r;
+    r.show (alignedSample());
+    const auto shown = r.window().waveform.sample;
+    auto& rec = r.window().recButton;
+    const auto at = rec.getBounds().toFloat().getCentre();
+
+    // REC with no audio running: the host calls no block.
+    r.pointer().click (at.x, at.y);
+    ASSERT_TRUE (r.processor().recording.load());
+    for (int i = 0; i < 30; ++i)
+        r.tick();
+    EXPECT_TRUE (rec.getToggleState());
+    EXPECT_EQ (rec.getButtonText(), "REC") << "no time is claimed while no audio arrives";
+
+    r.pointer().click (at.x, at.y);
+    r.tick();
+    pumpMessages();
+    r.tick();
+    EXPECT_FALSE (r.processor().recording.load());
+    EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (r.processor().takeFile, juce::File());
+    EXPECT_EQ (rec.getButtonText(), "REC");
+    EXPECT_FALSE (rec.getToggleState());
+    EXPECT_EQ (r.window().waveform.sample, shown);
+    EXPECT_EQ (r.processor().activeSample, shown);
 }
 
 //==================================================================================================

@@ -574,8 +574,11 @@ TEST (ZoralEditorRecText, SecondsWhileRecordingAndDotsWhileTheTakeLoads)
     r.processor().recording = true;
     r.processor().takeSeconds = 0.0;
     r.tick();
-    EXPECT_EQ (rec.getButtonText(), "0.0s");
+    EXPECT_EQ (rec.getButtonText(), "REC") << "no audio has reached the take yet: no time to show";
     EXPECT_TRUE (rec.getToggleState());
+    r.processor().takeSeconds = 0.01;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "0.0s");
     r.processor().takeSeconds = 12.34;
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "12.3s");
