@@ -56,10 +56,15 @@ TEST (ZoralEditorRepaint, TheFirstTickDrawsTheStripOnceWithItsCuts)
     r.block();
     r.processor().dispatchPendingMessages();
     auto& repaints = r.watchRepaints();
+    const auto stripRepaints = [&repaints, &r]
+    { return std::count (repaints.areas.begin(), repaints.areas.end(), r.window().waveform.getBounds()); };
+
     r.tick();
     EXPECT_GT (r.window().waveform.slices.count, 0) << "the first tick computes the cuts";
-    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), r.window().waveform.getBounds()),
-               repaints.areas.end());
+    EXPECT_EQ (stripRepaints(), 1);
+    // Nothing moved since: the cuts it computed are already drawn.
+    r.tick();
+    EXPECT_EQ (stripRepaints(), 1);
 }
 
 TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
