@@ -19,20 +19,23 @@ namespace zoral::test
 namespace
 {
 
-/** Counts the clicks of every button of the window. */
+/** Counts the clicks of every button of the window, also while the window closes. */
 class ClickCounter : private juce::Button::Listener
 {
 public:
-    explicit ClickCounter (std::vector<juce::Button*> watched)
-        : buttons (std::move (watched))
+    explicit ClickCounter (const std::vector<juce::Button*>& watched)
     {
-        for (auto* b : buttons)
+        for (auto* b : watched)
+        {
             b->addListener (this);
+            buttons.emplace_back (b);
+        }
     }
     ~ClickCounter() override
     {
-        for (auto* b : buttons)
-            b->removeListener (this);
+        for (auto& b : buttons)
+            if (b != nullptr)
+                b->removeListener (this);
     }
 
     int total() const
@@ -46,7 +49,7 @@ public:
 private:
     void buttonClicked (juce::Button* b) override { ++clicks[b]; }
 
-    std::vector<juce::Button*> buttons;
+    std::vector<juce::Component::SafePointer<juce::Button>> buttons;
     std::map<juce::Button*, int> clicks;
 };
 
