@@ -251,12 +251,14 @@ TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenGoDark)
     r.processor().outputPeakLeft = 0.0f;
     r.processor().outputPeakRight = 0.0f;
 
+    // The tick's own clock runs on while it works (slowly, under a sanitizer): 1e-4 is some 30
+    // microseconds of fall, while another time constant would be off by a hundred times that.
     r.tickAfter (16.0);
-    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.016 / 0.3), 1e-6);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.016 / 0.3), 1e-4);
 
     // A stall lets them fall by at most 0.1 s worth.
     r.tickAfter (1000.0);
-    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-5);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-4);
 
     // Falling, never rising, until they are dark: within a second of silence.
     float previous = e.meterLevelLeft;
