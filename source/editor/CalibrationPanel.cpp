@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/CalibrationPanel.h"
 
+#include "editor/AccessibleText.h"
 #include "editor/CalibrationReport.h"
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
+#include "engine/FeelProfiles.h"
 #include "engine/ParameterCurves.h"
 #include "plugin/PluginProcessor.h"
 
@@ -15,48 +18,6 @@ namespace zoral
 {
 namespace
 {
-//==================================================================================================
-// Profiles: each sets four feel values and leaves the others alone.
-
-using FeelValue = double FeelSettings::*;
-
-struct Profile
-{
-    const char* name;
-    std::array<double, 4> values;
-};
-
-struct ProfileGroup
-{
-    std::array<FeelValue, 4> keys;
-    std::array<Profile, 3> profiles;
-};
-
-constexpr ProfileGroup kPlaybackProfiles{
-    {&FeelSettings::maxReverse, &FeelSettings::maxForward, &FeelSettings::zeroLinearMix, &FeelSettings::zeroCurvePower},
-    {{{"DIRECT", {2.0, 2.0, 0.3, 3.0}}, {"DETAILED", {2.0, 2.0, 0.18, 4.0}}, {"EXTREME FINE", {2.0, 2.0, 0.1, 5.0}}}}};
-
-constexpr ProfileGroup kRetrigProfiles{
-    {&FeelSettings::retrigOff, &FeelSettings::retrigMinHz, &FeelSettings::retrigMaxHz, &FeelSettings::retrigShape},
-    {{{"EVEN", {0.03, 0.5, 100.0, 1.0}},
-      {"PERFORMANCE", {0.03, 1.0, 60.0, 1.0}},
-      {"EXTREME", {0.03, 1.0, 150.0, 0.65}}}}};
-
-constexpr const char* kCustom = "CUSTOM";
-
-const char* matchProfile (const FeelSettings& feel, const ProfileGroup& group) noexcept
-{
-    for (const auto& profile : group.profiles)
-    {
-        bool matches = true;
-        for (size_t k = 0; k < group.keys.size(); ++k)
-            matches = matches && std::abs (feel.*group.keys[k] - profile.values[k]) <= 1e-6;
-        if (matches)
-            return profile.name;
-    }
-    return kCustom;
-}
-
 //==================================================================================================
 // Rows
 
@@ -111,6 +72,7 @@ void setupPanelButton (juce::Component& panel, juce::TextButton& button, const c
 {
     button.getProperties().set (skin::buttonSkinProperty, word);
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    leaveKeysToTheHost (button);
     button.onClick = std::move (onClick);
     panel.addAndMakeVisible (button);
 }
@@ -132,21 +94,12 @@ void layHeader (juce::Label& header, juce::Rectangle<int>& area)
 
 } // namespace
 
-const char* matchPlaybackProfile (const FeelSettings& feel) noexcept
-{
-    return matchProfile (feel, kPlaybackProfiles);
-}
-
-const char* matchRetrigProfile (const FeelSettings& feel) noexcept
-{
-    return matchProfile (feel, kRetrigProfiles);
-}
-
 //==================================================================================================
 
 CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     : processorRef (processor)
 {
+    setTitle ("FEEL CALIBRATION");
     styleHeader (*this, playbackHeader, "PLAYBACK SPEED", skin::pink);
     styleHeader (*this, zeroHeader, "ZERO-SPEED STRATEGY (A/B)", skin::pink);
     styleHeader (*this, mouseHeader, "MOUSE", skin::pink);
@@ -184,6 +137,17 @@ CalibrationPanel::~CalibrationPanel()
     stopTimer();
 }
 
+std::unique_ptr<juce::AccessibilityHandler> CalibrationPanel::createAccessibilityHandler()
+{
+    return textValueHandler (*this, juce::AccessibilityRole::group,
+                             [this]
+                             {
+                                 const auto feel = loadFeel (processorRef.feel);
+                                 return juce::String ("PLAYBACK ") + matchPlaybackProfile (feel) + ", RETRIGGER "
+                                        + matchRetrigProfile (feel);
+                             });
+}
+
 void CalibrationPanel::buildRow (int index)
 {
     const auto& info = FeelSettings::info (index);
@@ -201,6 +165,7 @@ void CalibrationPanel::buildRow (int index)
     const auto accent = groupAccent (info.group);
     slider.getProperties().set (skin::sliderSkinProperty, info.group == kRetrigGroup ? "cyan" : "pink");
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTitle (info.label);
     slider.setColour (juce::Slider::textBoxTextColourId, whiteWithAlpha (0xEB));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -243,13 +208,7 @@ void CalibrationPanel::loadFromProcessor()
 
 void CalibrationPanel::applyProfile (bool playback, int which)
 {
-    const auto& group = playback ? kPlaybackProfiles : kRetrigProfiles;
-    const auto& profile = group.profiles[which == 1 || which == 2 ? static_cast<size_t> (which) : 0];
-    auto feel = loadFeel (processorRef.feel);
-    for (size_t k = 0; k < group.keys.size(); ++k)
-        feel.*group.keys[k] = profile.values[k];
-
-    processorRef.setFeel (feel);
+    processorRef.setFeel (withProfile (loadFeel (processorRef.feel), playback ? kPlaybackProfiles : kRetrigProfiles, which));
     processorRef.saveFeelToDisk();
     loadFromProcessor();
 }
@@ -310,7 +269,7 @@ void CalibrationPanel::timerCallback()
     readoutLabel.setText (readoutText(), juce::dontSendNotification);
 
     const auto feel = loadFeel (processorRef.feel);
-    const auto light = [] (const ProfileGroup& group, const char* matched, std::array<juce::Button*, 3> buttons)
+    const auto light = [] (const FeelProfileGroup& group, const char* matched, std::array<juce::Button*, 3> buttons)
     {
         for (size_t i = 0; i < buttons.size(); ++i)
             buttons[i]->setToggleState (std::strcmp (matched, group.profiles[i].name) == 0, juce::dontSendNotification);

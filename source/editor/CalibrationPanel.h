@@ -13,16 +13,6 @@ namespace zoral
 
 class ZoralAudioProcessor;
 
-/** [any] Name of the playback profile the feel matches: "DIRECT", "DETAILED" or "EXTREME FINE"
-    when maxReverse and maxForward are 2 and (zeroLinearMix, zeroCurvePower) are the profile's, each
-    within 1e-6; "CUSTOM" otherwise. */
-const char* matchPlaybackProfile (const FeelSettings& feel) noexcept;
-
-/** [any] Name of the retrigger profile the feel matches: "EVEN", "PERFORMANCE" or "EXTREME" when
-    retrigOff is 0.03 and (retrigMinHz, retrigMaxHz, retrigShape) are the profile's, each within
-    1e-6; "CUSTOM" otherwise. crossfadeMs plays no part. */
-const char* matchRetrigProfile (const FeelSettings& feel) noexcept;
-
 /** The developer panel that tunes the sixteen feel values while the instrument plays.
 
     One slider row per feel value in the feel table's groups, six profile buttons, RESET BASELINE,
@@ -41,6 +31,8 @@ public:
     ~CalibrationPanel() override;
 
     void paint (juce::Graphics& g) override;
+    /** Titled "FEEL CALIBRATION"; its value names the profiles the live feel matches. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void resized() override;
     /** Shown: reload the sliders and start the timer. Hidden: stop it. */
     void visibilityChanged() override;

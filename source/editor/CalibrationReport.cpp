@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/CalibrationReport.h"
 
-#include "editor/CalibrationPanel.h"
+#include "engine/FeelProfiles.h"
 #include "engine/ParameterCurves.h"
 #include "plugin/PluginProcessor.h"
 

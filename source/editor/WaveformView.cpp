@@ -4,6 +4,7 @@
 
 #include "editor/WaveformView.h"
 
+#include "editor/AccessibleText.h"
 #include "editor/FittedText.h"
 #include "editor/Skin.h"
 #include "editor/ShownNumber.h"
@@ -44,6 +45,14 @@ juce::String fileNameOf (const SampleData& s)
     return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (s.path.c_str())).getFileName();
 }
 
+/** The sample's file name, rate and channels, as the strip's top line shows them. */
+juce::String sampleLine (const SampleData& s)
+{
+    return fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  " + (s.numChannels == 1 ? "mono" : "stereo");
+}
+
+const char* const dropPrompt = "DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)";
+
 /** A vertical line across the strip, 'width' thick, centred on x. */
 void verticalLine (juce::Graphics& g, float x, float h, float width)
 {
@@ -72,6 +81,7 @@ WaveformView::WaveformView (ZoralAudioProcessor& p)
 {
     processor.addChangeListener (this);
     sample = processor.activeSample;
+    setTitle ("SAMPLE");
 }
 
 WaveformView::~WaveformView()
@@ -214,14 +224,26 @@ juce::String missingSampleText (const ZoralAudioProcessor& p)
 }
 } // namespace
 
+std::unique_ptr<juce::AccessibilityHandler> WaveformView::createAccessibilityHandler()
+{
+    return textValueHandler (*this, juce::AccessibilityRole::group,
+                             [this]
+                             {
+                                 if (!hasValidSample())
+                                     return processor.missingSamplePath.isEmpty() ? juce::String (dropPrompt)
+                                                                                  : missingSampleText (processor);
+                                 return sampleLine (*sample);
+                             });
+}
+
 void WaveformView::paintNoSample (juce::Graphics& g, int w, int h) const
 {
     const auto font = skin::font (14.0f, false);
     if (processor.missingSamplePath.isEmpty())
     {
         g.setColour (juce::Colour (0xB2FFFFFF));
-        skin::drawFittedText (g, "DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)", font,
-                              juce::Rectangle<int> (0, 0, w, h).toFloat(), juce::Justification::centred);
+        skin::drawFittedText (g, dropPrompt, font, juce::Rectangle<int> (0, 0, w, h).toFloat(),
+                              juce::Justification::centred);
         return;
     }
     g.setColour (missingColour);
@@ -344,9 +366,7 @@ void WaveformView::paintFileLine (juce::Graphics& g, const SampleData& s, int w,
 {
     // SCRATCH: the file's name, rate and channels at the top right; CHOP: its name at the bottom left.
     const bool chopLayer = processor.chopModeActive.load();
-    const auto line = chopLayer ? fileNameOf (s)
-                                : fileNameOf (s) + "   " + shownNumber (s.sampleRate / 1000.0, 1) + " kHz  "
-                                      + (s.numChannels == 1 ? "mono" : "stereo");
+    const auto line = chopLayer ? fileNameOf (s) : sampleLine (s);
     const auto font = skin::font (12.0f, false);
 
     // The selection's handles would stand in the line and their shading would darken it: the line
@@ -501,7 +521,9 @@ void WaveformView::paintRecording (juce::Graphics& g, int w, int h) const
 
 juce::String WaveformView::recordingCounterText() const
 {
-    return "RECORDING  " + shownNumber (processor.takeSeconds.load(), 1) + "s";
+    // Seconds only once audio reaches the take: until then there is nothing to count.
+    const double seconds = processor.takeSeconds.load();
+    return seconds > 0.0 ? "RECORDING  " + shownNumber (seconds, 1) + "s" : juce::String ("RECORDING  -  WAITING FOR AUDIO");
 }
 
 juce::Rectangle<float> WaveformView::recordingCounterArea (int w, int h)

@@ -50,6 +50,9 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    /** Titled "SAMPLE"; its value is what it shows: the sample's line, the drop prompt or the
+        missing-sample message. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     /** Rebuilds the picture at the new size. */
     void resized() override;
     /** True when at least one of the files has an accepted audio extension. */

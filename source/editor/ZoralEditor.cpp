@@ -3,6 +3,7 @@
 
 #include "editor/ZoralEditor.h"
 
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "editor/SkinPlaces.h"
 #include "editor/Tooltips.h"
@@ -67,11 +68,12 @@ Row buttonRow (juce::Button& button, const char* text, juce::Rectangle<int> boun
     return r;
 }
 
-Row rotaryRow (juce::Slider& slider, const char* parameterID,
+Row rotaryRow (juce::Slider& slider, const char* title, const char* parameterID,
                std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
                juce::Rectangle<int> bounds, Shown shown, const char* skinKnob, const char* tooltip)
 {
     Row r{Kind::rotary, &slider, bounds};
+    r.text = title;
     r.parameterID = parameterID;
     r.attachment = &attachment;
     r.shown = shown;
@@ -147,13 +149,13 @@ std::array<ZoralEditor::LayoutRow, ZoralEditor::numLayoutRows> ZoralEditor::layo
 
         tempo,
 
-        rotaryRow (volumeSlider, "volume", volumeAttachment, geometry::rectangleOf (geometry::volumeKnobBox), both, "pink",
+        rotaryRow (volumeSlider, "VOLUME", "volume", volumeAttachment, geometry::rectangleOf (geometry::volumeKnobBox), both, "pink",
                    "VOLUME: output level (double-click = 0 dB)"),
-        rotaryRow (retrigPointSlider, "retrigPoint", retrigPointAttachment, geometry::rectangleOf (geometry::pointKnobBox), scratch, "cyan",
+        rotaryRow (retrigPointSlider, "POINT", "retrigPoint", retrigPointAttachment, geometry::rectangleOf (geometry::pointKnobBox), scratch, "cyan",
                    "POINT: where the record jumps back to (same as clicking the waveform)"),
-        rotaryRow (bpmSlider, "bpm", bpmAttachment, geometry::rectangleOf (geometry::tempoKnobBox), both, "cyan",
+        rotaryRow (bpmSlider, "TEMPO", "bpm", bpmAttachment, geometry::rectangleOf (geometry::tempoKnobBox), both, "cyan",
                    "TEMPO: used when there is no host tempo (off while the DAW sets the tempo)"),
-        rotaryRow (chopSensSlider, "chopSens", chopSensAttachment, geometry::rectangleOf (geometry::pointKnobBox), chop, "cyan",
+        rotaryRow (chopSensSlider, "SENSITIVITY", "chopSens", chopSensAttachment, geometry::rectangleOf (geometry::pointKnobBox), chop, "cyan",
                    "SENSITIVITY: how soft a hit can be and still become a slice (CHOP)"),
 
         buttonRow (recButton, "REC", geometry::rectangleOf (geometry::recButtonBox), both, "pink", 0, false,
@@ -223,7 +225,42 @@ ZoralEditor::~ZoralEditor()
 {
     // Nothing may tick or draw through the look-and-feel while the members go.
     stopTimer();
+    // Closing the window ends what the user was doing in it as letting go would: a tempo being
+    // typed is kept (as when the box loses focus), and a drag ends with its host gesture.
+    if (tempoBox.isBeingEdited())
+        tempoBox.hideEditor (false);
+    letGoOfTheMouse();
     setLookAndFeel (nullptr);
+}
+
+void ZoralEditor::letGoOfTheMouse()
+{
+    const auto sources = juce::Desktop::getInstance().getMouseSources();
+    for (const auto& source : sources)
+    {
+        auto* held = source.getComponentUnderMouse();
+        if (!source.isDragging() || held == nullptr || !(held == this || isParentOf (held)))
+            continue;
+        auto* peer = held->getPeer();
+        if (peer == nullptr)
+            continue;
+
+        // A button held down is no longer under the pointer once its window is gone: no click.
+        for (auto* c = held; c != nullptr && c != this; c = c->getParentComponent())
+            if (auto* button = dynamic_cast<juce::Button*> (c))
+                button->setState (juce::Button::buttonNormal);
+
+        // The release the system will send to whatever window lies under the pointer then: without
+        // it JUCE would take the next window's first press for the rest of this drag. It comes long
+        // enough after the press never to make a double click of it.
+        const auto mods = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        juce::ModifierKeys::currentModifiers = mods;
+        const auto time = juce::jmax (juce::Time::getCurrentTime(),
+                                      source.getLastMouseDownTime() + juce::RelativeTime::seconds (1.0));
+        peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time.toMilliseconds(), {}, source.getIndex());
+    }
 }
 
 void ZoralEditor::buildChild (const LayoutRow& row)
@@ -261,6 +298,11 @@ void ZoralEditor::buildChild (const LayoutRow& row)
             button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
             button.setRadioGroupId (row.radioGroup);
             button.setClickingTogglesState (row.clickTogglesState);
+            // Every button shows a state (PLAY playing, CHOP in CHOP, REC recording), so every one
+            // tells it; its title stays its label while its caption changes.
+            button.setToggleable (true);
+            button.setTitle (row.text);
+            leaveKeysToTheHost (button);
             break;
         }
 
@@ -276,6 +318,8 @@ void ZoralEditor::buildChild (const LayoutRow& row)
             // Double-click to type; leaving the box keeps what was typed.
             tempoBox.setEditable (false, true, false);
             tempoBox.setInterceptsMouseClicks (true, true);
+            // Only its text editor takes keys, while it is open.
+            tempoBox.setMouseClickGrabsKeyboardFocus (false);
             break;
 
         case Kind::rotary:
@@ -286,6 +330,8 @@ void ZoralEditor::buildChild (const LayoutRow& row)
             slider.setMouseDragSensitivity (360);
             slider.getProperties().set (skin::knobSkinProperty, juce::String (row.skinWord));
             slider.setTooltip (row.tooltip);
+            slider.setTitle (row.text);
+            leaveKeysToTheHost (slider);
             // Gives the slider the parameter's range and a double-click back to its default.
             *row.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
                 processorRef.apvts, row.parameterID, slider);

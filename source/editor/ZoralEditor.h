@@ -46,7 +46,8 @@ public:
 
     /** Builds every child, ends at 965 x 724 in the SCRATCH control set with the refresh running. */
     explicit ZoralEditor (ZoralAudioProcessor& processorToEdit);
-    /** Stops the refresh and detaches the look-and-feel before the members go. */
+    /** Stops the refresh, ends what the user was doing (keeps a tempo being typed, ends a drag
+        as its release would) and detaches the look-and-feel before the members go. */
     ~ZoralEditor() override;
 
     /** The fill, the background art in the top 965 x 724, the tempo box's plate and the meters. */
@@ -98,7 +99,7 @@ public:
         juce::Component* component;
         juce::Rectangle<int> bounds;
         Shown shown = Shown::both;
-        const char* text = nullptr;    ///< a button's caption or a text line's first text
+        const char* text = nullptr;    ///< a button's caption, a text line's first text, a rotary's title
         const char* skinWord = nullptr; ///< skinOn of a button, skinKnob of a rotary
         const char* tooltip = nullptr;
         int radioGroup = 0;             ///< buttons
@@ -158,6 +159,8 @@ private:
     std::array<LayoutRow, numLayoutRows> layoutTable();
 
     void buildChild (const LayoutRow& row);
+    /** Sends the release of a mouse button held on one of the window's children. */
+    void letGoOfTheMouse();
     void installHandlers();
     void setParameter (const char* id, float plainValue);
     void commitTempoText();

@@ -36,12 +36,12 @@ constexpr int oneAtATimeItem = 1;
 constexpr int overlapItem = 2;
 constexpr int chopMenuMinimumWidth = 300;
 
-juce::PopupMenu::Item chopMenuItem (int id, const char* text, const char* hint)
+juce::PopupMenu::Item chopMenuItem (int id, const char* text, const char* hint, bool inUse)
 {
     juce::PopupMenu::Item item (text);
     item.itemID = id;
     item.isEnabled = true;
-    item.isTicked = false;
+    item.isTicked = inUse;
     // The look-and-feel draws the shortcut field as a hint at the right.
     item.shortcutKeyDescription = hint;
     return item;
@@ -110,10 +110,12 @@ void ZoralEditor::onChopClicked()
         return;
     }
 
+    // The voice mode in use carries the tick.
+    const bool overlap = processorRef.chopVoicesParam->load() >= 0.5f;
     juce::PopupMenu menu;
     menu.addSectionHeader ("CHOP VOICES");
-    menu.addItem (chopMenuItem (oneAtATimeItem, "ONE AT A TIME", "a new chop cuts the last"));
-    menu.addItem (chopMenuItem (overlapItem, "OVERLAP", "chops ring together"));
+    menu.addItem (chopMenuItem (oneAtATimeItem, "ONE AT A TIME", "a new chop cuts the last", !overlap));
+    menu.addItem (chopMenuItem (overlapItem, "OVERLAP", "chops ring together", overlap));
     menu.setLookAndFeel (&skinLookAndFeel);
 
     // The window may close before the pick; the callback then finds no editor and does nothing.

@@ -37,6 +37,8 @@ constexpr float meterRangeDb = 48.0f;
 constexpr double meterFallSeconds = 0.3;
 /** Smaller level changes are not worth a repaint. */
 constexpr float meterRepaintStep = 0.002f;
+/** One LED's share of the scale (17 segments). */
+constexpr float meterSegmentLevel = 1.0f / 17.0f;
 /** Both meters with their glow, in window pixels. */
 const juce::Rectangle<int> meterArea{462, 289, 39, 202};
 
@@ -48,6 +50,15 @@ constexpr double syncedRatioTolerance = 0.0005;
 bool isOn (const std::atomic<float>* raw)
 {
     return raw->load() >= 0.5f;
+}
+
+/** The level shown after 'shown' fell for one tick (by 'decay') towards the live level 'live'.
+    Once the fall reaches the bottom LED it lands on the live level: below there a tick's fall is
+    too small to be worth a repaint, so the level would stop with that LED partly lit for good. */
+float fallenLevel (float shown, float decay, float live)
+{
+    const float level = std::max (shown * decay, live);
+    return level > live && level < meterSegmentLevel ? live : level;
 }
 
 /** The displayed level 0..1 of an output peak (linear, 1 = full scale). */
@@ -130,10 +141,13 @@ void ZoralEditor::refreshKnobs (double dt, const FeelSettings& feel)
     retrigKnob.doubleClickValue = 0.0f;
     speedKnob.marker = calibrationPanel.isVisible() ? unity : -1.0f;
 
+    // Until the first audio reaches the take there is no time to show: REC stays lit without
+    // counting (with no audio device, or a host that does not call the processor, none comes).
     const bool recording = p.recording.load();
+    const double seconds = p.takeSeconds.load();
     setToggle (recButton, recording);
-    recButton.setButtonText (recording ? shownNumber (p.takeSeconds.load(), 1) + "s"
-                                       : (p.takeLoadPending ? "..." : "REC"));
+    recButton.setButtonText (recording && seconds > 0.0 ? shownNumber (seconds, 1) + "s"
+                                                        : (!recording && p.takeLoadPending ? "..." : "REC"));
 
     for (auto* knob : {&speedKnob, &retrigKnob, &chopKnob})
         knob->advanceSpin (dt);
@@ -201,8 +215,8 @@ void ZoralEditor::refreshStrip()
 void ZoralEditor::refreshMeters (double dt)
 {
     const auto decay = static_cast<float> (std::exp (dt / -meterFallSeconds));
-    const float left = std::max (meterLevelLeft * decay, meterLevel (processorRef.outputPeakLeft.load()));
-    const float right = std::max (meterLevelRight * decay, meterLevel (processorRef.outputPeakRight.load()));
+    const float left = fallenLevel (meterLevelLeft, decay, meterLevel (processorRef.outputPeakLeft.load()));
+    const float right = fallenLevel (meterLevelRight, decay, meterLevel (processorRef.outputPeakRight.load()));
     if (!(std::abs (left - meterLevelLeft) > meterRepaintStep || std::abs (right - meterLevelRight) > meterRepaintStep))
         return;
 

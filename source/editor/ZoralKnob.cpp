@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ZoralKnob.h"
 
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
@@ -92,6 +93,8 @@ ZoralKnob::ZoralKnob (juce::RangedAudioParameter& p, Mode m, juce::Colour c, juc
     : parameter (p), mode (m), colour (c), label (std::move (text)), seed (s)
 {
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    leaveKeysToTheHost (*this);
+    setTitle (label);
 }
 
 ZoralKnob::~ZoralKnob()
@@ -118,13 +121,36 @@ void ZoralKnob::setQuantisedValue (float v)
         parameter.setValueNotifyingHost (v);
 }
 
+float ZoralKnob::wheelStep (bool fine) const
+{
+    if (detents >= 2)
+        return 1.0f / static_cast<float> (detents - 1);
+    return fine ? 0.002f : 0.02f;
+}
+
+void ZoralKnob::setValueAsGesture (float v)
+{
+    // Inside a drag the change belongs to the drag's own gesture.
+    if (dragging)
+    {
+        setQuantisedValue (v);
+        return;
+    }
+    parameter.beginChangeGesture();
+    setQuantisedValue (v);
+    parameter.endChangeGesture();
+}
+
 //==================================================================================================
 // Mouse
 
 void ZoralKnob::mouseDown (const juce::MouseEvent& e)
 {
-    // The second press of a double click belongs to mouseDoubleClick, which is a gesture of its own.
-    if (e.getNumberOfClicks() > 1)
+    // Every press holds the record, however soon after the last one: JUCE counts a quick second
+    // press as a second click even when the first one scratched, and scratching back and forth
+    // from one spot is what the record is for. A double click (two presses that did not move) is
+    // told apart only at its release, in mouseDoubleClick.
+    if (dragging)
         return;
     dragging = true;
     dragStartValue = value();
@@ -164,19 +190,58 @@ void ZoralKnob::mouseUp (const juce::MouseEvent&)
 
 void ZoralKnob::mouseDoubleClick (const juce::MouseEvent&)
 {
-    parameter.beginChangeGesture();
-    setQuantisedValue (doubleClickValue >= 0.0f ? doubleClickValue : parameter.getDefaultValue());
-    parameter.endChangeGesture();
+    setValueAsGesture (doubleClickValue >= 0.0f ? doubleClickValue : parameter.getDefaultValue());
 }
 
 void ZoralKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (wheel.deltaY == 0.0f)
         return;
-    const auto step = detents >= 2 ? 1.0f / static_cast<float> (detents - 1) : (e.mods.isShiftDown() ? 0.002f : 0.02f);
-    parameter.beginChangeGesture();
-    setQuantisedValue (value() + (wheel.deltaY > 0.0f ? step : -step));
-    parameter.endChangeGesture();
+    const auto step = wheelStep (e.mods.isShiftDown());
+    setValueAsGesture (value() + (wheel.deltaY > 0.0f ? step : -step));
+    if (dragging)
+    {
+        // The drag goes on from where the wheel left the record, not from where it was held.
+        dragStartValue = value();
+        dragStartY = e.getPosition().y;
+    }
+}
+
+//==================================================================================================
+// Accessibility
+
+namespace
+{
+/** The record as a screen reader meets it: a slider whose value is the parameter's own text, moved
+    in the wheel's steps and set as one host gesture. */
+class KnobValue : public juce::AccessibilityValueInterface
+{
+public:
+    KnobValue (juce::RangedAudioParameter& p, std::function<void (float)> set, std::function<double()> stepOf)
+        : parameter (p), setAsGesture (std::move (set)), step (std::move (stepOf))
+    {
+    }
+
+    bool isReadOnly() const override { return false; }
+    double getCurrentValue() const override { return parameter.getValue(); }
+    juce::String getCurrentValueAsString() const override { return parameter.getCurrentValueAsText(); }
+    void setValue (double newValue) override { setAsGesture (static_cast<float> (newValue)); }
+    void setValueAsString (const juce::String& text) override { setAsGesture (parameter.getValueForText (text)); }
+    AccessibleValueRange getRange() const override { return {{0.0, 1.0}, step()}; }
+
+private:
+    juce::RangedAudioParameter& parameter;
+    std::function<void (float)> setAsGesture;
+    std::function<double()> step;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> ZoralKnob::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions{},
+        juce::AccessibilityHandler::Interfaces{std::make_unique<KnobValue> (
+            parameter, [this] (float v) { setValueAsGesture (v); }, [this] { return static_cast<double> (wheelStep (false)); })});
 }
 
 //==================================================================================================

@@ -66,11 +66,16 @@ public:
     /** Ends a drag gesture still open, so the host is never left with a parameter held. */
     ~ZoralKnob() override;
 
+    /** Every press holds the record: a drag, one host gesture until the release. */
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** A wheel step; in the middle of a drag it joins the drag's gesture and the drag goes on from
+        the new value. */
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Titled with the knob's label; the value is the parameter's text, settable as one gesture. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -102,6 +107,10 @@ public:
 
 private:
     void setQuantisedValue (float v);
+    /** setQuantisedValue as a host gesture of its own, or inside the open drag's. */
+    void setValueAsGesture (float v);
+    /** One wheel notch: a detent, else 0.02 (0.002 fine). */
+    float wheelStep (bool fine) const;
     float value() const;
     void paintSkinned (juce::Graphics&);
     void paintFallback (juce::Graphics&);

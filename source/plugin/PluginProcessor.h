@@ -104,7 +104,8 @@ public:
     void updateTempoSync();
     /** [message] Starts a new take (stopping any running one). (ProcessorTakes.cpp) */
     void startTake();
-    /** [message] Ends the current take; harmless when none runs. (ProcessorTakes.cpp) */
+    /** [message] Ends the current take; harmless when none runs. A take that no audio reached is
+        deleted, and the take before it is the last take again. (ProcessorTakes.cpp) */
     void stopTake();
     /** [message] The file to drag out for the current selection. (ProcessorExport.cpp) */
     juce::File exportSelection();
@@ -226,6 +227,9 @@ public:
     std::atomic<int> takeDroppedBlocks{0};
     /** [message] File of the current or last take. */
     juce::File takeFile;
+    /** [message] takeFile before the current take started: the last take again if this one ends
+        without audio and is discarded. */
+    juce::File takeFileBefore;
     /** [message] A finished take is being loaded (the REC button shows "..."). */
     bool takeLoadPending = false;
     /** Channels of the active take; message writes under writerLock, audio reads under it. */

@@ -27,6 +27,7 @@ void ZoralAudioProcessor::startTake()
         takeWriterThread.startThread (juce::Thread::Priority::normal);
     takeWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), takeWriterThread,
                                                                             config::takeFifoSamples);
+    takeFileBefore = takeFile;
     takeFile = file;
     takeSeconds.store (0.0);
     takeDroppedBlocks.store (0);
@@ -51,6 +52,16 @@ void ZoralAudioProcessor::stopTake()
     }
     // Writes out what the FIFO still holds, completes the WAV header and closes the file.
     takeWriter.reset();
+
+    // No audio reached the take (no audio device, or a host that never called the processor): a
+    // file of a header alone is nothing to keep, and nothing changed that anyone needs to hear of.
+    // The writer is gone, so no block can still arrive.
+    if (takeSeconds.load() <= 0.0)
+    {
+        takeFile.deleteFile();
+        takeFile = takeFileBefore;
+        return;
+    }
     sendChangeMessage();
 
     // A file of no more than a header holds nothing worth playing.

@@ -152,10 +152,11 @@ TEST_F (CalibrationPanelTest, LayoutAtTheEditorsSize)
             EXPECT_EQ (slider (i).getBounds(), juce::Rectangle<int> (g.x + 190, y, g.sliderWidth, 21));
         }
 
-    // Far too small: everything shrinks to nothing, never to a negative size.
+    // Far too small: the title takes what height there is, so everything else shrinks to nothing
+    // rather than keeping a size of its own and spilling over the panel's edges.
     panel->setSize (60, 40);
     for (auto* child : panel->getChildren())
-        EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << child->getBounds().toString();
+        EXPECT_TRUE (child->getBounds().isEmpty()) << child->getBounds().toString();
 }
 
 TEST_F (CalibrationPanelTest, RowsShowTheFeelTableAndCarryTheSkinWords)

@@ -133,37 +133,63 @@ private:
     juce::Time downTime = now;
 };
 
-/** A component in a window of its own on the display, with a mouse driven through the window:
-    JUCE turns each step into the mouse events a real pointer would give whatever component lies
-    under it, hover, click counts and drags included. For components whose behaviour depends on
-    the pointer really being over them (buttons). */
+/** A component in a window of its own on the display, with the system's mouse and keyboard driven
+    through the window's peer: JUCE turns each step into the events a real pointer and real keys
+    would give whatever component lies under the pointer or holds the focus, with JUCE's own hover,
+    click counting, double clicks, drags, wheel routing and focus. Times are the events' own (in
+    milliseconds), so a test sets how far apart two presses are.
+
+    A press arrives as the system sends one, without a move before it: what JUCE makes of it
+    depends on what it last heard of the buttons. */
 class WindowPointer
 {
 public:
+    /** Time between two events unless a test waits longer. */
+    static constexpr int stepMs = 10;
+
     explicit WindowPointer (juce::Component& target)
-        : component (target)
+        : component (&target)
     {
-        component.addToDesktop (0);
-        component.setVisible (true);
+        component->addToDesktop (0);
+        component->setVisible (true);
     }
 
     ~WindowPointer()
     {
+        if (component == nullptr)
+            return;
         if (held.isAnyMouseButtonDown())
             release (last.x, last.y);
-        component.removeFromDesktop();
+        component->removeFromDesktop();
     }
 
-    void move (float x, float y) { send (x, y, {}); }
+    void move (float x, float y) { send (x, y, held); }
 
+    /** A press of 'buttons' at (x, y), 'stepMs' after the last event. */
     void press (float x, float y, juce::ModifierKeys buttons = Pointer::left())
     {
-        move (x, y);
         held = buttons;
         send (x, y, held);
+        pressTime = time;
+    }
+
+    /** A press of the left button 'ms' after the previous press (the events between them must lie
+        before that). */
+    void pressAfter (int ms, float x, float y)
+    {
+        jassert (pressTime + ms > time);
+        time = pressTime + ms - stepMs;
+        press (x, y);
     }
 
     void drag (float x, float y) { send (x, y, held); }
+
+    /** A drag step with 'buttons' held from this step on: a modifier pressed or let go mid-drag. */
+    void drag (float x, float y, juce::ModifierKeys buttons)
+    {
+        held = buttons;
+        drag (x, y);
+    }
 
     void release (float x, float y)
     {
@@ -174,29 +200,101 @@ public:
     /** A press and release far enough in time from any earlier click not to count as a double. */
     void click (float x, float y, juce::ModifierKeys buttons = Pointer::left())
     {
-        time += 1000;
+        wait (1000);
         press (x, y, buttons);
         release (x, y);
     }
 
-private:
-    void send (float x, float y, juce::ModifierKeys mods)
+    /** Two clicks 100 ms apart on one spot: JUCE sends the double click after the second release. */
+    void doubleClick (float x, float y)
     {
-        auto* peer = component.getPeer();
-        ASSERT_NE (peer, nullptr);
-        last = {x, y};
-        time += 20;
-        // JUCE asks the system where the pointer is when it decides what it is over.
-        juce::Desktop::setMousePosition (component.localPointToGlobal (last).roundToInt());
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        click (x, y);
+        pressAfter (100, x, y);
+        release (x, y);
     }
 
-    juce::Component& component;
+    /** One step of the wheel at (x, y), 'deltaY' up (positive) or down, with 'keys' held besides
+        whatever buttons are. */
+    void wheel (float x, float y, float deltaY, juce::ModifierKeys keys = {})
+    {
+        juce::MouseWheelDetails details{};
+        details.deltaY = deltaY;
+        // The wheel carries no modifiers of its own: JUCE reads the keyboard's.
+        juce::ModifierKeys::currentModifiers = keys.withFlags (held.getRawFlags());
+        aim (x, y);
+        time += stepMs;
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, last, time, details);
+        juce::ModifierKeys::currentModifiers = held;
+    }
+
+    /** One key typed while the window has the system's keyboard: true when the window used it
+        (false leaves it to the host). */
+    bool key (const juce::KeyPress& keyPress)
+    {
+        auto& p = peer();
+        p.handleKeyUpOrDown (true);
+        const bool used = p.handleKeyPress (keyPress);
+        p.handleKeyUpOrDown (false);
+        return used;
+    }
+
+    /** Types each character of 'text'. */
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            key (juce::KeyPress (static_cast<int> (c), {}, c));
+    }
+
+    /** The clock moves on by 'ms' before the next event. */
+    void wait (int ms) { time += ms; }
+
+    /** The window goes away, with whatever buttons are held still down (the release, if any, goes
+        to some other window); the pointer no longer takes it off the screen. */
+    void forgetWindow() { component = nullptr; }
+
+private:
+    juce::ComponentPeer& peer()
+    {
+        auto* p = component != nullptr ? component->getPeer() : nullptr;
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    void aim (float x, float y)
+    {
+        last = {x, y};
+        // JUCE asks the system where the pointer is when it decides what it is over.
+        juce::Desktop::setMousePosition (component->localPointToGlobal (last).roundToInt());
+    }
+
+    void send (float x, float y, juce::ModifierKeys mods)
+    {
+        ASSERT_NE (component, nullptr);
+        ASSERT_NE (component->getPeer(), nullptr);
+        aim (x, y);
+        time += stepMs;
+        // As the system does: the keys and buttons of each event are the ones held from then on.
+        juce::ModifierKeys::currentModifiers = mods;
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::Component* component;
     juce::ModifierKeys held;
     juce::Point<float> last;
     juce::int64 time = juce::Time::currentTimeMillis();
+    juce::int64 pressTime = 0;
 };
+
+/** The system's release of a button held when its window went away, arriving in another window
+    of the program, as it does when the pointer is let go over it. */
+inline void releaseInAnotherWindow()
+{
+    juce::Component elsewhere;
+    elsewhere.setBounds (0, 0, 20, 20);
+    WindowPointer pointer (elsewhere);
+    pointer.release (10.0f, 10.0f);
+}
 
 /** Everything a parameter tells its listeners (as a host hears it), in order: "begin", "end", or the
     value sent. */
@@ -267,6 +365,24 @@ private:
 
     juce::AudioProcessorParameter& parameter;
 };
+
+/** Checks a gesture shape as ParameterLog::shape writes it: every begin has one end after it, no
+    gesture opens inside another, and every value is sent inside a gesture. */
+inline void expectWellFormedGestures (const std::string& shape)
+{
+    bool open = false;
+    for (const char c : shape)
+    {
+        if (c == 'b')
+            EXPECT_FALSE (open) << "a gesture inside a gesture: " << shape;
+        else if (c == 'e')
+            EXPECT_TRUE (open) << "an end without a begin: " << shape;
+        else
+            EXPECT_TRUE (open) << "a value outside a gesture: " << shape;
+        open = c == 'b' || (open && c == 'v');
+    }
+    EXPECT_FALSE (open) << "a gesture left open: " << shape;
+}
 
 /** Records what a component asks to repaint (its own area and everything its children ask), in the
     component's coordinates. Installed as the component's cached image, so take it out again before

@@ -49,6 +49,20 @@ public:
 
     void clear() { entries.clear(); }
 
+    /** What parameter 'id' told the host, as ParameterLog::shape writes it ("b", "v", "e"). */
+    std::string shapeOf (const std::string& id) const
+    {
+        std::string out;
+        for (const auto& e : entries)
+            if (e == id + ":begin")
+                out += 'b';
+            else if (e == id + ":end")
+                out += 'e';
+            else if (e.rfind (id + "=", 0) == 0)
+                out += 'v';
+        return out;
+    }
+
 private:
     juce::RangedAudioParameter& parameter (int index) const
     {
@@ -131,6 +145,26 @@ public:
         if (windowPointer == nullptr)
             windowPointer = std::make_unique<WindowPointer> (*editor);
         return *windowPointer;
+    }
+
+    /** Closes the window as a host does, whatever the pointer is doing at the time: a button held
+        down stays down as far as the system knows (its release goes to some other window). */
+    void closeWindow()
+    {
+        if (windowPointer != nullptr)
+        {
+            windowPointer->forgetWindow();
+            windowPointer.reset();
+        }
+        editor.reset();
+    }
+
+    /** A new window on the same processor, its timer stopped like the first one's. */
+    void openWindow()
+    {
+        editor = std::make_unique<ZoralEditor> (rig.processor);
+        editor->stopTimer();
+        editor->setVisible (true);
     }
 
     /** Starts recording the window's repaint requests. */

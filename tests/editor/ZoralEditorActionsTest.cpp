@@ -4,11 +4,13 @@
 // drag statistics. Checked on what reaches the processor and the host, gesture by gesture.
 
 #include "editor/EditorRig.h"
+#include "editor/StripRig.h"
 #include "plugin/ProcessorFixtures.h"
 #include "support/NamedCases.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,25 +191,64 @@ TEST (ZoralEditorChop, InScratchTheButtonOpensTheMenuAndDismissingItChangesNothi
     EXPECT_EQ (parameterValue (r.processor(), "playMode"), 0.0f);
 }
 
-TEST (ZoralEditorChop, MenuPicks)
+/** The accessibility handlers of the items that can be picked in the popup menu open on 'window',
+    in menu order (a section header cannot). */
+std::vector<juce::AccessibilityHandler*> openMenuItems (juce::Component& window)
 {
-    struct Pick
+    std::vector<juce::AccessibilityHandler*> items;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
     {
-        int result;
+        if (auto* h = c.getAccessibilityHandler(); h != nullptr && h->getRole() == juce::AccessibilityRole::menuItem
+                                                      && h->getActions().contains (juce::AccessibilityActionType::press))
+            items.push_back (h);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    for (auto* child : window.getChildren())
+        if (auto* h = child->getAccessibilityHandler(); h != nullptr && h->getRole() == juce::AccessibilityRole::popupMenu)
+            visit (*child);
+    return items;
+}
+
+TEST (ZoralEditorChop, TheVoiceMenuTicksTheModeInUseAndItsPicksSetVoicesThenChop)
+{
+    struct Case
+    {
+        const char* name;
+        float voicesBefore;
+        size_t picked; ///< menu item, 0 ONE AT A TIME, 1 OVERLAP
         const char* host;
     };
-    const Pick picks[] = {
-        {2, "chopVoices:begin chopVoices=1 chopVoices:end playMode:begin playMode=1 playMode:end"},
-        {1, "chopVoices:begin chopVoices=0 chopVoices:end playMode:begin playMode=1 playMode:end"},
-        {0, ""},
+    const Case cases[] = {
+        {"one at a time, OVERLAP picked", 0.0f, 1,
+         "chopVoices:begin chopVoices=1 chopVoices:end playMode:begin playMode=1 playMode:end"},
+        {"overlap, ONE AT A TIME picked", 1.0f, 0,
+         "chopVoices:begin chopVoices=0 chopVoices:end playMode:begin playMode=1 playMode:end"},
+        {"overlap, OVERLAP picked again", 1.0f, 1,
+         "chopVoices:begin chopVoices=1 chopVoices:end playMode:begin playMode=1 playMode:end"},
     };
-    for (const auto& pick : picks)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (pick.result);
+        SCOPED_TRACE (c.name);
         EditorRig r;
+        r.hostSets ("chopVoices", c.voicesBefore);
         HostLog host (r.processor());
-        ZoralEditor::chopMenuPicked (&r.window(), pick.result);
-        EXPECT_EQ (host.text(), pick.host);
+        const auto at = r.window().chopButton.getBounds().toFloat().getCentre();
+        r.pointer().click (at.x, at.y);
+
+        const auto items = openMenuItems (r.window());
+        ASSERT_EQ (items.size(), 2u) << "the CHOP voice menu did not open";
+        const bool overlap = c.voicesBefore >= 0.5f;
+        EXPECT_EQ (items[0]->getTitle(), "ONE AT A TIME");
+        EXPECT_EQ (items[1]->getTitle(), "OVERLAP");
+        EXPECT_EQ (items[0]->getCurrentState().isChecked(), !overlap);
+        EXPECT_EQ (items[1]->getCurrentState().isChecked(), overlap);
+
+        ASSERT_TRUE (items[c.picked]->getActions().invoke (juce::AccessibilityActionType::press));
+        pumpUntil ([&host] { return !host.entries.empty(); }, 2000);
+        pumpMessages();
+        EXPECT_EQ (host.text(), c.host);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     }
 }
 
@@ -314,6 +355,7 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
 
     Pointer (rec).clickCentre();
     ASSERT_TRUE (r.processor().recording.load());
+    r.rig.block (480);
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "0.0s");
     EXPECT_TRUE (rec.getToggleState());
@@ -338,6 +380,35 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
     ASSERT_TRUE (pumpUntil ([&r] { return !r.processor().takeLoadPending; }));
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "REC");
+}
+
+TEST_F (ZoralEditorRec, ATakeWithoutAudioClaimsNoTimeAndLeavesNothingBehind)
+{
+    EditorRig r;
+    r.show (alignedSample());
+    const auto shown = r.window().waveform.sample;
+    auto& rec = r.window().recButton;
+    const auto at = rec.getBounds().toFloat().getCentre();
+
+    // REC with no audio running: the host calls no block.
+    r.pointer().click (at.x, at.y);
+    ASSERT_TRUE (r.processor().recording.load());
+    for (int i = 0; i < 30; ++i)
+        r.tick();
+    EXPECT_TRUE (rec.getToggleState());
+    EXPECT_EQ (rec.getButtonText(), "REC") << "no time is claimed while no audio arrives";
+
+    r.pointer().click (at.x, at.y);
+    r.tick();
+    pumpMessages();
+    r.tick();
+    EXPECT_FALSE (r.processor().recording.load());
+    EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (r.processor().takeFile, juce::File());
+    EXPECT_EQ (rec.getButtonText(), "REC");
+    EXPECT_FALSE (rec.getToggleState());
+    EXPECT_EQ (r.window().waveform.sample, shown);
+    EXPECT_EQ (r.processor().activeSample, shown);
 }
 
 //==================================================================================================

@@ -56,10 +56,15 @@ TEST (ZoralEditorRepaint, TheFirstTickDrawsTheStripOnceWithItsCuts)
     r.block();
     r.processor().dispatchPendingMessages();
     auto& repaints = r.watchRepaints();
+    const auto stripRepaints = [&repaints, &r]
+    { return std::count (repaints.areas.begin(), repaints.areas.end(), r.window().waveform.getBounds()); };
+
     r.tick();
     EXPECT_GT (r.window().waveform.slices.count, 0) << "the first tick computes the cuts";
-    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), r.window().waveform.getBounds()),
-               repaints.areas.end());
+    EXPECT_EQ (stripRepaints(), 1);
+    // Nothing moved since: the cuts it computed are already drawn.
+    r.tick();
+    EXPECT_EQ (stripRepaints(), 1);
 }
 
 TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
@@ -235,7 +240,7 @@ TEST (ZoralEditorMeterLevels, PeaksShowOnA48dBScale)
     }
 }
 
-TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenHold)
+TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenGoDark)
 {
     EditorRig r;
     settle (r);
@@ -246,35 +251,54 @@ TEST (ZoralEditorMeterLevels, FallWithATimeConstantOf300msThenHold)
     r.processor().outputPeakLeft = 0.0f;
     r.processor().outputPeakRight = 0.0f;
 
+    // The tick's own clock runs on while it works (slowly, under a sanitizer): 1e-4 is some 30
+    // microseconds of fall, while another time constant would be off by a hundred times that.
     r.tickAfter (16.0);
-    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.016 / 0.3), 1e-6);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.016 / 0.3), 1e-4);
 
     // A stall lets them fall by at most 0.1 s worth.
     r.tickAfter (1000.0);
-    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-5);
+    EXPECT_NEAR (e.meterLevelLeft, std::exp (-0.116 / 0.3), 1e-4);
 
+    // Falling, never rising, until they are dark: within a second of silence.
     float previous = e.meterLevelLeft;
     int ticks = 0;
-    for (; ticks < 200; ++ticks)
+    for (; ticks < 200 && e.meterLevelLeft > 0.0f; ++ticks)
     {
         r.tickAfter (16.0);
-        if (e.meterLevelLeft == previous)
-            break;
+        EXPECT_LT (e.meterLevelLeft, previous);
         previous = e.meterLevelLeft;
     }
-    ASSERT_LT (ticks, 200) << "the meters never came to rest";
-    EXPECT_LT (e.meterLevelLeft, 0.0385f);
-    EXPECT_GT (e.meterLevelLeft, 0.0385f * std::exp (-0.016f / 0.3f));
-    EXPECT_EQ (e.meterLevelRight, e.meterLevelLeft);
+    EXPECT_EQ (e.meterLevelLeft, 0.0f);
+    EXPECT_EQ (e.meterLevelRight, 0.0f);
+    EXPECT_LT (ticks * 16, 1000);
 
-    // They stay there until a new peak, or the other meter's movement, stores new values.
+    // Dark, they stay dark and draw nothing more.
     auto& repaints = r.watchRepaints();
-    r.tickAfter (16.0);
-    EXPECT_EQ (e.meterLevelLeft, previous);
+    for (int i = 0; i < 10; ++i)
+        r.tickAfter (16.0);
+    EXPECT_EQ (e.meterLevelLeft, 0.0f);
     EXPECT_TRUE (repaints.areas.empty());
-    r.processor().outputPeakRight = 0.5f;
-    r.tickAfter (16.0);
-    EXPECT_LT (e.meterLevelLeft, previous);
+}
+
+TEST (ZoralEditorMeterLevels, AQuietSignalStaysShownAfterALoudOne)
+{
+    EditorRig r;
+    settle (r);
+    auto& e = r.window();
+    r.processor().outputPeakLeft = 1.0f;
+    r.tick();
+    // -44 dBFS: a twelfth of the scale, the bottom segment fully lit and the next a little.
+    r.processor().outputPeakLeft = std::pow (10.0f, -44.0f / 20.0f);
+    for (int i = 0; i < 200; ++i)
+        r.tickAfter (16.0);
+    EXPECT_NEAR (e.meterLevelLeft, 4.0f / 48.0f, 1e-4f);
+
+    // -47 dBFS, within the bottom segment.
+    r.processor().outputPeakLeft = std::pow (10.0f, -47.0f / 20.0f);
+    for (int i = 0; i < 200; ++i)
+        r.tickAfter (16.0);
+    EXPECT_NEAR (e.meterLevelLeft, 1.0f / 48.0f, 1e-4f);
 }
 
 //==================================================================================================
@@ -557,8 +581,11 @@ TEST (ZoralEditorRecText, SecondsWhileRecordingAndDotsWhileTheTakeLoads)
     r.processor().recording = true;
     r.processor().takeSeconds = 0.0;
     r.tick();
-    EXPECT_EQ (rec.getButtonText(), "0.0s");
+    EXPECT_EQ (rec.getButtonText(), "REC") << "no audio has reached the take yet: no time to show";
     EXPECT_TRUE (rec.getToggleState());
+    r.processor().takeSeconds = 0.01;
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "0.0s");
     r.processor().takeSeconds = 12.34;
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "12.3s");

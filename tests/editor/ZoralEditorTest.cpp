@@ -18,6 +18,7 @@ namespace zoral::test
 namespace
 {
 namespace geometry = skin::geometry;
+using Shown = ZoralEditor::Shown;
 
 /** Children that belong to one control set, SCRATCH first, each beside the CHOP control that takes
     its place. */
@@ -87,34 +88,92 @@ TEST (ZoralEditorWindow, RightAfterConstruction)
     EXPECT_EQ (editor.chopKnob.detents, 11);
 }
 
-TEST (ZoralEditorWindow, EverySkinnedControlNamesArtworkThatExistsAndHasATooltip)
+/** A control of the window as its layout table places it: a child at 'bounds', shown in the
+    SCRATCH set unless it belongs to CHOP, drawn with the skin image '<imagePrefix><word>.png' it
+    names in its property 'skinProperty', with a tooltip. */
+void expectPlaced (ZoralEditor& editor, juce::Component& c, juce::Rectangle<int> bounds, Shown shown,
+                   const char* skinProperty, const char* imagePrefix, const char* word)
 {
+    EXPECT_EQ (c.getParentComponent(), &editor);
+    EXPECT_EQ (c.getBounds(), bounds);
+    EXPECT_EQ (c.isVisible(), shown != Shown::chop) << "SCRATCH is the first control set";
+    EXPECT_EQ (c.getProperties()[skinProperty].toString(), word);
+    EXPECT_TRUE (skin::image ((imagePrefix + juce::String (word) + ".png").toRawUTF8()).isValid());
+    if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (&c))
+    {
+        EXPECT_TRUE (tip->getTooltip().isNotEmpty());
+    }
+}
+
+TEST (ZoralEditorWindow, ButtonsArePlacedGroupedAndSkinnedAsTheLayoutSays)
+{
+    struct ButtonRow
+    {
+        const char* text;
+        juce::Rectangle<int> bounds;
+        Shown shown;
+        const char* skinOn;
+        int radioGroup;
+        bool toggles; ///< a click toggles it
+    };
     ProcessorRig rig;
     ZoralEditor editor (rig.processor);
-
-    int buttons = 0;
-    int rotaries = 0;
-    for (auto* child : editor.getChildren())
+    const std::pair<juce::Button*, ButtonRow> rows[] = {
+        {&editor.playButton, {"PLAY", {455, 25, 112, 27}, Shown::both, "blue", 0, false}},
+        {&editor.chopButton, {"CHOP", {705, 25, 107, 27}, Shown::both, "pink", 0, false}},
+        {&editor.recButton, {"REC", {838, 24, 53, 29}, Shown::both, "pink", 0, false}},
+        {&editor.varispeedButton, {"VARISPEED", {131, 633, 89, 29}, Shown::both, "pink", 1002, true}},
+        {&editor.pitchLockButton, {"PITCH LOCK", {226, 633, 89, 29}, Shown::both, "pink", 1002, true}},
+        {&editor.bpmSyncButton, {"BPM SYNC", {321, 633, 89, 29}, Shown::both, "pink", 0, true}},
+        {&editor.syncButton, {"SYNC", {604, 633, 61, 29}, Shown::scratch, "cyan", 1001, true}},
+        {&editor.hzButton, {"HZ", {667, 633, 60, 29}, Shown::scratch, "cyan", 1001, true}},
+        {&editor.transientButton, {"TRANSIENT", {604, 633, 61, 29}, Shown::chop, "cyan", 1003, true}},
+        {&editor.evenButton, {"EVEN", {667, 633, 60, 29}, Shown::chop, "cyan", 1003, true}},
+    };
+    for (const auto& [button, row] : rows)
     {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-        {
-            SCOPED_TRACE (button->getButtonText());
-            const auto word = button->getProperties()["skinOn"].toString();
-            EXPECT_TRUE (skin::image (("btn_" + word + ".png").toRawUTF8()).isValid()) << word;
-            EXPECT_TRUE (button->getTooltip().isNotEmpty());
-            ++buttons;
-        }
-        else if (auto* slider = dynamic_cast<juce::Slider*> (child))
-        {
-            const auto word = slider->getProperties()["skinKnob"].toString();
-            EXPECT_TRUE (skin::image (("knob_" + word + ".png").toRawUTF8()).isValid()) << word;
-            EXPECT_TRUE (slider->getTooltip().isNotEmpty());
-            EXPECT_TRUE (slider->isRotary());
-            ++rotaries;
-        }
+        SCOPED_TRACE (row.text);
+        expectPlaced (editor, *button, row.bounds, row.shown, "skinOn", "btn_", row.skinOn);
+        EXPECT_EQ (button->getButtonText(), row.text);
+        EXPECT_EQ (button->getRadioGroupId(), row.radioGroup);
+        EXPECT_EQ (button->getClickingTogglesState(), row.toggles);
     }
-    EXPECT_EQ (buttons, 10);
-    EXPECT_EQ (rotaries, 4);
+    editor.showChopLayout (true);
+    for (const auto& [button, row] : rows)
+        EXPECT_EQ (button->isVisible(), row.shown != Shown::scratch) << row.text;
+}
+
+TEST (ZoralEditorWindow, RotariesArePlacedSkinnedAndAttachedAsTheLayoutSays)
+{
+    struct RotaryRow
+    {
+        const char* parameterID;
+        juce::Rectangle<int> bounds;
+        Shown shown;
+        const char* skinKnob;
+    };
+    ProcessorRig rig;
+    ZoralEditor editor (rig.processor);
+    const std::pair<juce::Slider*, RotaryRow> rows[] = {
+        {&editor.volumeSlider, {"volume", {48, 603, 59, 59}, Shown::both, "pink"}},
+        {&editor.retrigPointSlider, {"retrigPoint", {528, 603, 59, 59}, Shown::scratch, "cyan"}},
+        {&editor.chopSensSlider, {"chopSens", {528, 603, 59, 59}, Shown::chop, "cyan"}},
+        {&editor.bpmSlider, {"bpm", {858, 603, 59, 59}, Shown::both, "cyan"}},
+    };
+    for (const auto& [slider, row] : rows)
+    {
+        SCOPED_TRACE (row.parameterID);
+        expectPlaced (editor, *slider, row.bounds, row.shown, "skinKnob", "knob_", row.skinKnob);
+        EXPECT_EQ (slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ (slider->getMouseDragSensitivity(), 360);
+
+        // Attached: the slider spans the parameter's range and shows its value.
+        const auto& range = rig.processor.apvts.getParameterRange (row.parameterID);
+        EXPECT_DOUBLE_EQ (slider->getMinimum(), range.start);
+        EXPECT_DOUBLE_EQ (slider->getMaximum(), range.end);
+        EXPECT_DOUBLE_EQ (slider->getValue(), rig.processor.apvts.getRawParameterValue (row.parameterID)->load());
+    }
 }
 
 TEST (ZoralEditorWindow, ControlSetFollowsTheModeAndComesBack)
@@ -249,6 +308,46 @@ TEST (ZoralEditorMeters, HalfLevelLightsEightSegmentsAndTheNinthAtHalfStrength)
 
         for (int i = 9; i < 17; ++i)
             EXPECT_EQ (lightAt (half, segmentCentre (left, i)), 0) << "segment " << i;
+    }
+}
+
+TEST (ZoralEditorMeters, SilenceAfterPlayingLeavesThemDarkAndAQuietSignalStillShows)
+{
+    struct Case
+    {
+        const char* name;
+        float peakAfter; ///< what the output holds after a full-scale block
+        bool lit;
+    };
+    const Case cases[] = {
+        {"silence", 0.0f, false},
+        {"-40 dBFS", 0.01f, true},
+        {"-46 dBFS", std::pow (10.0f, -46.0f / 20.0f), true},
+    };
+    const juce::Colour fill (0xFF0A0A0Cu);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.window().background = {};
+        r.processor().outputPeakLeft = 1.0f;
+        r.processor().outputPeakRight = 1.0f;
+        r.tick();
+        r.processor().outputPeakLeft = c.peakAfter;
+        r.processor().outputPeakRight = c.peakAfter;
+        for (int i = 0; i < 125; ++i) // two seconds
+            r.tick();
+
+        const auto image = r.render();
+        const int lit = countPixels (image, {470, 289, 23, 202}, [fill] (juce::Colour px) { return px != fill; });
+        if (c.lit)
+        {
+            EXPECT_GT (lightAt (image, segmentCentre (true, 0)), 40);
+            EXPECT_GT (lightAt (image, segmentCentre (false, 0)), 40);
+            EXPECT_EQ (lightAt (image, segmentCentre (true, 3)), 0);
+        }
+        else
+            EXPECT_EQ (lit, 0);
     }
 }
 

@@ -21,17 +21,24 @@ using test::Pointer;
 
 constexpr float tolerance = 1e-5f;
 
-/** A knob of the window's size on a real parameter of a real processor, with a log of what the
-    parameter tells the host, and a pointer on its vertical centre line. */
+/** A knob of the window's size on a real parameter of a real processor, in a window of its own on
+    the display, with a log of what the parameter tells the host, and the system's pointer on its
+    vertical centre line. */
 struct KnobRig
 {
     explicit KnobRig (const char* parameterId = "speed", ZoralKnob::Mode mode = ZoralKnob::Mode::bipolar)
         : parameter (*processor.apvts.getParameter (parameterId))
         , log (parameter)
-        , knob (std::make_unique<ZoralKnob> (parameter, mode, skin::pink, "PLAYBACK SPEED", 7))
+        , knob (makeKnob (parameter, mode))
         , pointer (*knob)
     {
-        knob->setBounds (0, 0, 424, 424);
+    }
+
+    static std::unique_ptr<ZoralKnob> makeKnob (juce::RangedAudioParameter& p, ZoralKnob::Mode mode)
+    {
+        auto k = std::make_unique<ZoralKnob> (p, mode, skin::pink, "PLAYBACK SPEED", 7);
+        k->setBounds (0, 0, 424, 424);
+        return k;
     }
 
     void set (float v)
@@ -42,16 +49,18 @@ struct KnobRig
     float value() const { return parameter.getValue(); }
 
     void press (float y, juce::ModifierKeys buttons = Pointer::left()) { pointer.press (212.0f, y, buttons); }
-    void drag (float y, juce::ModifierKeys buttons = Pointer::left()) { pointer.drag (212.0f, y, buttons); }
+    void drag (float y) { pointer.drag (212.0f, y); }
+    /** A drag step with 'buttons' (and keys) held from this step on. */
+    void drag (float y, juce::ModifierKeys buttons) { pointer.drag (212.0f, y, buttons); }
     void release (float y) { pointer.release (212.0f, y); }
     void wheel (float deltaY, juce::ModifierKeys keys = {}) { pointer.wheel (212.0f, 212.0f, deltaY, keys); }
-    void doubleClick() { pointer.secondClick (212.0f, 212.0f); }
+    void doubleClick() { pointer.doubleClick (212.0f, 212.0f); }
 
     ZoralAudioProcessor processor;
     juce::RangedAudioParameter& parameter;
     test::ParameterLog log;
     std::unique_ptr<ZoralKnob> knob;
-    Pointer pointer;
+    test::WindowPointer pointer;
 };
 
 //==================================================================================================
@@ -85,11 +94,11 @@ TEST (ZoralKnobDrag, ShiftReanchorsSoTheValueNeverJumps)
     rig.press (300.0f);
     rig.drag (268.0f);                   // coarse: +0.1
     EXPECT_NEAR (rig.value(), 0.6f, tolerance);
-    rig.drag (268.0f, Pointer::leftWithShift());  // shift pressed where the mouse is: nothing moves
+    rig.drag (267.0f, Pointer::leftWithShift());  // shift held from the next step: re-anchored there
     EXPECT_NEAR (rig.value(), 0.6f, tolerance);
-    rig.drag (168.0f, Pointer::leftWithShift());  // 100 px fine: +100 / 320 x 0.08
+    rig.drag (167.0f);                   // 100 px fine: +100 / 320 x 0.08
     EXPECT_NEAR (rig.value(), 0.625f, tolerance);
-    rig.drag (136.0f);                   // shift released at 136: re-anchored there, then coarse
+    rig.drag (136.0f, Pointer::left());  // shift released at 136: re-anchored there, then coarse
     EXPECT_NEAR (rig.value(), 0.625f, tolerance);
     rig.drag (104.0f);
     EXPECT_NEAR (rig.value(), 0.725f, tolerance);
@@ -146,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P (
                      DragCase{"halfStepRoundsUp", 120.0f, 13, 0.0f, 5.0f, 1.0f / 12.0f}),
     CaseName{});
 
-TEST (ZoralKnobDrag, DragWithoutPressAndReleaseWithoutDragSendNothing)
+TEST (ZoralKnobDrag, MovingAndReleasingWithoutAPressSendNothing)
 {
     KnobRig rig;
     rig.set (0.5f);
-    rig.drag (100.0f);
+    rig.drag (100.0f); // no button held: a move
     rig.release (100.0f);
     EXPECT_TRUE (rig.log.events.empty());
     EXPECT_NEAR (rig.value(), 0.5f, tolerance);
@@ -162,21 +171,87 @@ TEST (ZoralKnobDrag, ClosingTheKnobMidDragEndsTheGesture)
     rig.set (0.5f);
     rig.press (200.0f);
     rig.drag (150.0f);
+    rig.pointer.forgetWindow();
     rig.knob.reset();
     EXPECT_EQ (rig.log.shape(), "bve");
+    test::releaseInAnotherWindow();
 }
+
+//==================================================================================================
+// Presses in quick succession: scratching back and forth from one spot
+
+struct RepeatCase
+{
+    const char* name;
+    int msBetweenPresses;
+    juce::Point<float> offset; ///< of the second press from the first
+};
+
+using ZoralKnobRepeatedPress = NamedCaseTest<RepeatCase>;
+
+// JUCE counts a press within its double-click time and 8 px of the last one as a second click,
+// even when the first press was a drag; the second drag must move the record all the same.
+TEST_P (ZoralKnobRepeatedPress, TheSecondDragMovesTheRecordToo)
+{
+    const auto& c = GetParam();
+    KnobRig rig;
+    rig.set (0.5f);
+
+    rig.pointer.wait (1000);
+    rig.press (200.0f);
+    rig.drag (168.0f);
+    rig.release (168.0f);
+    EXPECT_NEAR (rig.value(), 0.6f, tolerance);
+
+    const auto at = juce::Point<float> (212.0f, 200.0f) + c.offset;
+    rig.pointer.pressAfter (c.msBetweenPresses, at.x, at.y);
+    rig.pointer.drag (at.x, at.y + 64.0f); // 64 px down: -0.2
+    rig.pointer.release (at.x, at.y + 64.0f);
+
+    EXPECT_NEAR (rig.value(), 0.4f, tolerance);
+    EXPECT_EQ (rig.log.shape(), "bvebve");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ZoralKnobRepeatedPress,
+                          testing::Values (RepeatCase{"after150msOnTheSpot", 150, {0.0f, 0.0f}},
+                                           RepeatCase{"after150msThreeAndFourAway", 150, {3.0f, 4.0f}},
+                                           RepeatCase{"after150msSevenAway", 150, {7.0f, -7.0f}},
+                                           RepeatCase{"after250msOnTheSpot", 250, {0.0f, 0.0f}},
+                                           RepeatCase{"after250msThreeAndFourAway", 250, {3.0f, 4.0f}},
+                                           RepeatCase{"after250msSevenAway", 250, {7.0f, -7.0f}},
+                                           RepeatCase{"after390msOnTheSpot", 390, {0.0f, 0.0f}},
+                                           RepeatCase{"after390msThreeAndFourAway", 390, {3.0f, 4.0f}},
+                                           RepeatCase{"after390msSevenAway", 390, {7.0f, -7.0f}},
+                                           RepeatCase{"after450msOnTheSpot", 450, {0.0f, 0.0f}},
+                                           RepeatCase{"after450msThreeAndFourAway", 450, {3.0f, 4.0f}},
+                                           RepeatCase{"after450msSevenAway", 450, {7.0f, -7.0f}}),
+                          CaseName{});
 
 //==================================================================================================
 // Double click and wheel
 
-TEST (ZoralKnobDoubleClick, SecondPressStartsNoDragAndTheClickIsItsOwnGesture)
+TEST (ZoralKnobDoubleClick, EachPressHoldsTheKnobAndTheDoubleClickIsAGestureOfItsOwn)
 {
     KnobRig rig;
     rig.set (0.9f);
     rig.knob->doubleClickValue = 0.25f;
     rig.doubleClick();
-    EXPECT_EQ (rig.log.shape(), "bve");
+    // Two presses that hold the knob without moving it, then the double click's own change.
+    EXPECT_EQ (rig.log.shape(), "bebebve");
     EXPECT_NEAR (rig.value(), 0.25f, tolerance);
+}
+
+TEST (ZoralKnobDoubleClick, ASecondPressThatDragsIsNoDoubleClick)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.knob->doubleClickValue = 0.25f;
+    rig.pointer.click (212.0f, 200.0f);
+    rig.pointer.pressAfter (100, 212.0f, 200.0f);
+    rig.pointer.drag (212.0f, 168.0f);
+    rig.pointer.release (212.0f, 168.0f);
+    EXPECT_NEAR (rig.value(), 0.6f, tolerance);
+    EXPECT_EQ (rig.log.shape(), "bebve");
 }
 
 TEST (ZoralKnobDoubleClick, NegativeValueReturnsToTheParameterDefault)
@@ -231,6 +306,23 @@ INSTANTIATE_TEST_SUITE_P (
                      WheelCase{"clampsAtOne", 0, false, 0.1f, 0.99f, 1.0f},
                      WheelCase{"atTheTopSendsNoValue", 0, false, 0.1f, 1.0f, 1.0f}),
     CaseName{});
+
+// A wheel step in the middle of a drag belongs to the drag: the host sees one gesture, and the
+// drag goes on from where the wheel left the value instead of snapping back.
+TEST (ZoralKnobWheel, DuringADragTheStepJoinsTheDragsGesture)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    rig.press (200.0f);
+    rig.drag (168.0f); // +0.1
+    rig.pointer.wheel (212.0f, 168.0f, 0.1f); // +0.02
+    EXPECT_NEAR (rig.value(), 0.62f, tolerance);
+    rig.drag (136.0f); // +0.1 more
+    rig.release (136.0f);
+    EXPECT_NEAR (rig.value(), 0.72f, tolerance);
+    EXPECT_EQ (rig.log.shape(), "bvvve");
+    test::expectWellFormedGestures (rig.log.shape());
+}
 
 TEST (ZoralKnobWheel, HorizontalScrollDoesNothing)
 {

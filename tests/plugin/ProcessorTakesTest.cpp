@@ -125,14 +125,45 @@ TEST_F (ProcessorTakesTest, RecWhileRecordingStartsANewFileWithinTheSameSecond)
     p->stopTake();
 }
 
-TEST_F (ProcessorTakesTest, TakeStoppedAtOnceStaysOnDiskButIsNotLoaded)
+TEST_F (ProcessorTakesTest, ATinyTakeStaysOnDiskButIsNotLoaded)
 {
     auto p = hosted();
     p->startTake();
+    feedBlocks (*p, 2, 10, 1);
     p->stopTake();
     ASSERT_TRUE (p->takeFile.existsAsFile());
     EXPECT_LE (p->takeFile.getSize(), 1024);
     EXPECT_FALSE (p->takeLoadPending);
+}
+
+// No audio came while REC was on (no audio device, or a host that does not call the processor):
+// there is nothing to keep, and everything stays as it was before the take.
+TEST_F (ProcessorTakesTest, ATakeWithoutFramesIsDiscarded)
+{
+    auto p = hosted();
+    p->startTake();
+    feedBlocks (*p, 2, 480, 10);
+    p->stopTake();
+    const juce::File last = p->takeFile;
+    ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending; }));
+    const auto sample = p->activeSample;
+    ASSERT_NE (sample, nullptr);
+
+    ChangeCounter changes (*p);
+    p->startTake();
+    ASSERT_TRUE (p->recording.load());
+    const juce::File empty = p->takeFile;
+    p->feedTake (juce::AudioBuffer<float> (2, 0)); // a block of no frames writes nothing
+    p->stopTake();
+    pumpMessages();
+
+    EXPECT_FALSE (p->recording.load());
+    EXPECT_FALSE (empty.exists());
+    EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (p->takeFile, last) << "REC drags out the last take that holds audio";
+    EXPECT_FALSE (p->takeLoadPending);
+    EXPECT_EQ (p->activeSample, sample);
+    EXPECT_EQ (changes.count, 0) << "nothing was delivered";
 }
 
 TEST_F (ProcessorTakesTest, StopWithoutATakeDoesNothing)
@@ -149,6 +180,7 @@ TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
 {
     auto p = hosted();
     p->startTake();
+    feedBlocks (*p, 2, 480, 1);
     p->stopTake();
     const juce::File last = p->takeFile;
 
@@ -189,8 +221,10 @@ TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
     p->feedTake (takeBlock (1, 480, 0)); // a mono buffer cannot fill a stereo take
     EXPECT_EQ (p->takeSeconds.load(), 0.0);
 
+    // Nothing reached the file, so nothing of it is kept.
+    const auto file = p->takeFile;
     p->stopTake();
-    EXPECT_EQ (readWav (p->takeFile).getNumSamples(), 0);
+    EXPECT_FALSE (file.exists());
 }
 
 /** Holds the take writer thread up, so the take's FIFO fills: a client of that thread that does

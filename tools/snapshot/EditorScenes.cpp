@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole window as a user sees it: a drum loop loaded through the processor's own loader, played
 // by a host at 120 BPM, in SCRATCH, in CHOP with slices sounding, with BPM SYNC stretching (also in
-// CHOP), while a take records (also a long one), and with the calibration panel open (also after
-// COPY / PRINT).
+// CHOP), while a take records (also a long one), after the host stopped, with the CHOP voice menu
+// open, and with the calibration panel open (also after COPY / PRINT).
 
 #include "Scenes.h"
 
@@ -230,6 +230,30 @@ juce::Image longTakeOnGrid()
     return s.renderRecording();
 }
 
+/** The host stopped a while ago: nothing plays, and the meters have gone dark. */
+juce::Image silent()
+{
+    Session s;
+    s.play (0.5);
+    s.transport.playing = false;
+    s.play (1.5);
+    return s.render();
+}
+
+/** CHOP clicked in SCRATCH with overlapping voices chosen before: the voice menu, its choice ticked. */
+juce::Image chopMenu()
+{
+    Session s;
+    s.set ("chopVoices", 1.0f);
+    s.play (0.2);
+    // Drawn as it opens: the menu goes away by itself when no window of the program has the
+    // system's focus, which is the case here.
+    s.editor->onChopClicked();
+    auto image = s.render();
+    juce::PopupMenu::dismissAllActiveMenus();
+    return image;
+}
+
 /** The developer's calibration panel below the controls, opened with a right-click on REC. */
 juce::Image calibration()
 {
@@ -256,6 +280,8 @@ const SceneList list{
     {"window_chop", chop},
     {"window_bpm_sync", bpmSync},
     {"window_recording", recording},
+    {"window_silent", silent},
+    {"window_chop_menu", chopMenu},
     {"window_calibration", calibration},
     {"window_chop_synced", chopSynced},
     {"window_recording_long_take_on_grid", longTakeOnGrid},

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A person's mouse and keyboard on the whole window, arriving through its peer as the system sends
+// them: keys are the host's unless the tempo box is being typed in, and every host gesture a press
+// opens is closed exactly once, also when the window closes in the middle of it; a window opened
+// after that takes its first press.
+
+#include "editor/EditorRig.h"
+#include "plugin/ProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace zoral::test
+{
+namespace
+{
+
+/** Counts the clicks of every button of the window, also while the window closes. */
+class ClickCounter : private juce::Button::Listener
+{
+public:
+    explicit ClickCounter (const std::vector<juce::Button*>& watched)
+    {
+        for (auto* b : watched)
+        {
+            b->addListener (this);
+            buttons.emplace_back (b);
+        }
+    }
+    ~ClickCounter() override
+    {
+        for (auto& b : buttons)
+            if (b != nullptr)
+                b->removeListener (this);
+    }
+
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [button, count] : clicks)
+            n += count;
+        return n;
+    }
+
+private:
+    void buttonClicked (juce::Button* b) override { ++clicks[b]; }
+
+    std::vector<juce::Component::SafePointer<juce::Button>> buttons;
+    std::map<juce::Button*, int> clicks;
+};
+
+std::vector<juce::Button*> allButtons (ZoralEditor& e)
+{
+    return {&e.playButton, &e.syncButton, &e.hzButton, &e.varispeedButton, &e.pitchLockButton, &e.bpmSyncButton,
+            &e.transientButton, &e.evenButton, &e.chopButton, &e.recButton};
+}
+
+/** The keys a player hits on the computer keyboard while the window has the system's focus. */
+const juce::KeyPress hostKeys[] = {
+    juce::KeyPress (juce::KeyPress::returnKey),
+    juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '),
+    juce::KeyPress (juce::KeyPress::upKey),
+    juce::KeyPress (juce::KeyPress::tabKey),
+    juce::KeyPress ('a', {}, 'a'),
+};
+
+juce::Point<float> centreOf (const juce::Component& c)
+{
+    return c.getBounds().toFloat().getCentre();
+}
+
+/** The window on the screen with no host tempo, so that the tempo rotary and the tempo box can be
+    used. */
+void withoutHostTempo (EditorRig& r)
+{
+    r.pointer().move (2000.0f, 2000.0f);
+    r.rig.playHead.bpm.reset();
+    r.block();
+    r.tick();
+}
+
+//==================================================================================================
+// The controls a person presses
+
+struct ControlCase
+{
+    const char* name;
+    std::function<juce::Component& (ZoralEditor&)> control;
+    bool chop;                         ///< the control belongs to the CHOP control set
+    const char* parameterID = nullptr; ///< what a drag on it moves; buttons move none
+};
+
+const ControlCase windowControls[] = {
+    {"Play", [] (ZoralEditor& e) -> juce::Component& { return e.playButton; }, false},
+    {"Sync", [] (ZoralEditor& e) -> juce::Component& { return e.syncButton; }, false},
+    {"Hz", [] (ZoralEditor& e) -> juce::Component& { return e.hzButton; }, false},
+    {"Varispeed", [] (ZoralEditor& e) -> juce::Component& { return e.varispeedButton; }, false},
+    {"PitchLock", [] (ZoralEditor& e) -> juce::Component& { return e.pitchLockButton; }, false},
+    {"BpmSync", [] (ZoralEditor& e) -> juce::Component& { return e.bpmSyncButton; }, false},
+    {"Transient", [] (ZoralEditor& e) -> juce::Component& { return e.transientButton; }, true},
+    {"Even", [] (ZoralEditor& e) -> juce::Component& { return e.evenButton; }, true},
+    {"Chop", [] (ZoralEditor& e) -> juce::Component& { return e.chopButton; }, false},
+    {"Rec", [] (ZoralEditor& e) -> juce::Component& { return e.recButton; }, false},
+    {"SpeedRecord", [] (ZoralEditor& e) -> juce::Component& { return e.speedKnob; }, false, "speed"},
+    {"RetriggerRecord", [] (ZoralEditor& e) -> juce::Component& { return e.retrigKnob; }, false, "retrig"},
+    {"ChopRecord", [] (ZoralEditor& e) -> juce::Component& { return e.chopKnob; }, true, "chopSlices"},
+    {"Volume", [] (ZoralEditor& e) -> juce::Component& { return e.volumeSlider; }, false, "volume"},
+    {"Point", [] (ZoralEditor& e) -> juce::Component& { return e.retrigPointSlider; }, false, "retrigPoint"},
+    {"Sensitivity", [] (ZoralEditor& e) -> juce::Component& { return e.chopSensSlider; }, true, "chopSens"},
+    {"Tempo", [] (ZoralEditor& e) -> juce::Component& { return e.bpmSlider; }, false, "bpm"},
+};
+
+/** The controls a drag moves: the records and the rotaries. */
+std::vector<ControlCase> draggedControls()
+{
+    std::vector<ControlCase> out;
+    for (const auto& c : windowControls)
+        if (c.parameterID != nullptr)
+            out.push_back (c);
+    return out;
+}
+
+/** The window on the screen in the control set of 'c', with everything usable; its control. */
+juce::Component& showControl (EditorRig& r, const ControlCase& c)
+{
+    withoutHostTempo (r);
+    if (c.chop)
+        r.hostSets ("playMode", 1.0f);
+    auto& control = c.control (r.window());
+    EXPECT_TRUE (control.isShowing());
+    return control;
+}
+
+//==================================================================================================
+// Keys
+
+using ZoralEditorKeys = NamedCaseTest<ControlCase>;
+
+TEST_P (ZoralEditorKeys, AfterAClickOnAControlKeysAreLeftToTheHost)
+{
+    EditorRig r;
+    auto& control = showControl (r, GetParam());
+    const auto at = centreOf (control);
+    r.pointer().click (at.x, at.y);
+    juce::PopupMenu::dismissAllActiveMenus(); // CHOP's voice menu, when it opened
+    pumpMessages();
+    r.block();
+    r.tick();
+
+    EXPECT_FALSE (control.hasKeyboardFocus (true));
+    ClickCounter counter (allButtons (r.window()));
+    HostLog host (r.processor());
+    for (const auto& key : hostKeys)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+    }
+    EXPECT_EQ (counter.total(), 0);
+    EXPECT_EQ (host.text(), "");
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    r.processor().stopTake();
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorKeys, testing::ValuesIn (windowControls), CaseName{});
+
+/** Opens the tempo box's text editor as a user does, with a double click. */
+void openTempoBox (EditorRig& r)
+{
+    withoutHostTempo (r);
+    const auto at = centreOf (r.window().tempoBox);
+    r.pointer().doubleClick (at.x, at.y);
+    ASSERT_TRUE (r.window().tempoEditing) << "the double click did not open the box";
+}
+
+TEST (ZoralEditorKeys, TheOpenTempoBoxTakesTypingAndReturnCommitsIt)
+{
+    EditorRig r;
+    HostLog host (r.processor());
+    openTempoBox (r);
+
+    r.pointer().key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)); // select what is there
+    r.pointer().type ("133");
+    EXPECT_TRUE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (pumpUntil ([&r] { return !r.window().tempoEditing; }, 2000));
+    EXPECT_EQ (host.text(), "bpm:begin bpm=133 bpm:end");
+
+    // Closed again, the box leaves keys to the host.
+    EXPECT_FALSE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+}
+
+//==================================================================================================
+// Host gestures when the window closes
+
+using ZoralEditorClosingMidDrag = NamedCaseTest<ControlCase>;
+
+TEST_P (ZoralEditorClosingMidDrag, EndsTheGestureOnceAfterItsValues)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    const auto at = centreOf (showControl (r, c));
+    HostLog host (r.processor());
+
+    r.pointer().press (at.x, at.y);
+    r.pointer().drag (at.x, at.y - 15.0f);
+    r.pointer().drag (at.x, at.y - 30.0f);
+    ASSERT_NE (host.shapeOf (c.parameterID).find ('v'), std::string::npos) << "the drag moved nothing";
+    r.closeWindow();
+
+    const auto shape = host.shapeOf (c.parameterID);
+    EXPECT_EQ (std::count (shape.begin(), shape.end(), 'b'), 1) << shape;
+    expectWellFormedGestures (shape);
+    releaseInAnotherWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorClosingMidDrag, testing::ValuesIn (draggedControls()), CaseName{});
+
+TEST (ZoralEditorClosing, AButtonHeldWhenTheWindowClosesDoesNotClick)
+{
+    EditorRig r;
+    ClickCounter counter (allButtons (r.window()));
+    const auto at = centreOf (r.window().recButton);
+    r.pointer().press (at.x, at.y);
+    r.closeWindow();
+    EXPECT_EQ (counter.total(), 0);
+    EXPECT_FALSE (r.processor().recording.load());
+    releaseInAnotherWindow();
+}
+
+TEST (ZoralEditorClosing, WhileTypingInTheTempoBoxKeepsTheTypedTempo)
+{
+    EditorRig r;
+    HostLog host (r.processor());
+    openTempoBox (r);
+    auto* editor = r.window().tempoBox.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("133", true);
+
+    r.closeWindow();
+    EXPECT_EQ (host.text(), "bpm:begin bpm=133 bpm:end");
+}
+
+TEST (ZoralEditorClosing, ANewWindowAfterOneClosedMidDragTakesItsFirstPress)
+{
+    EditorRig r;
+    const auto at = centreOf (r.window().speedKnob);
+    r.pointer().press (at.x, at.y);
+    r.pointer().drag (at.x, at.y - 30.0f);
+    r.closeWindow();
+
+    r.openWindow();
+    HostLog host (r.processor());
+    const float before = parameterValue (r.processor(), "speed");
+    // The next window opens under the pointer, which presses again without moving first.
+    r.pointer().press (at.x, at.y - 30.0f);
+    r.pointer().drag (at.x, at.y - 60.0f);
+    r.pointer().release (at.x, at.y - 60.0f);
+    EXPECT_GT (parameterValue (r.processor(), "speed"), before);
+    EXPECT_EQ (host.shapeOf ("speed"), "bve");
+}
+
+} // namespace
+} // namespace zoral::test
