@@ -6,6 +6,10 @@
 #include "engine/analysis/TempoEstimate.h"
 #include "engine/analysis/WorkerThreads.h"
 
+// The callbacks vorbisfile.h would define in every file that includes it are not used here.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -72,6 +76,25 @@ bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
             return false;
         in.setPosition (body + length + (length & 1));
     }
+}
+
+/** True for an Ogg Vorbis file of chained streams (one after another, as a concatenation makes)
+    of which a later one has fewer channels than the first. JUCE's reader takes the first stream's
+    channel count for the whole file and copies that many channels out of every decoded piece, so
+    a narrower piece is read past its end (a stereo stream followed by a mono one crashed the
+    load, found by fuzzing the loader). */
+bool hasNarrowerOggStream (const juce::File& file)
+{
+    OggVorbis_File ogg;
+    if (ov_fopen (file.getFullPathName().toRawUTF8(), &ogg) != 0)
+        return false; // the reader that opened it has it; nothing here to compare
+    const auto* first = ov_info (&ogg, 0);
+    bool narrower = false;
+    for (long i = 1; first != nullptr && i < ov_streams (&ogg); ++i)
+        if (const auto* link = ov_info (&ogg, static_cast<int> (i)); link != nullptr && link->channels < first->channels)
+            narrower = true;
+    ov_clear (&ogg);
+    return narrower;
 }
 
 bool stopped (const StopRequest& stopRequested)
@@ -232,6 +255,8 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
         formats.registerBasicFormats();
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
+            return failure (loadError::unsupportedFormat);
+        if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && hasNarrowerOggStream (file))
             return failure (loadError::unsupportedFormat);
 
         const auto path = file.getFullPathName().toStdString();

@@ -149,6 +149,34 @@ Maker edited (Maker make, std::function<void (const juce::File&)> edit)
     };
 }
 
+/** Makes two files with 'first' and 'second' and puts them one after the other in 'name': for Ogg,
+    a file of chained streams. */
+Maker chained (const char* name, Maker first, Maker second)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto part = [&folder] (const Maker& make, const char* subfolder)
+        {
+            const auto where = folder.getChildFile (subfolder);
+            EXPECT_TRUE (where.createDirectory());
+            return contentsOf (make (where));
+        };
+        auto bytes = part (first, "first");
+        const auto rest = part (second, "second");
+        bytes.append (rest.getData(), rest.getSize());
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+}
+
+Channels oneAfterTheOther (Channels a, const Channels& b)
+{
+    for (size_t c = 0; c < a.size(); ++c)
+        a[c].insert (a[c].end(), b[c].begin(), b[c].end());
+    return a;
+}
+
 struct LoadCase
 {
     const char* name;
@@ -188,6 +216,16 @@ const LoadCase loadCases[] = {
     {"Flac", fileOf<juce::FlacAudioFormat> ("a.flac", pattern (2, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
     // Lossy: a plain sine comes back close, not equal.
     {"OggVorbis", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5), nullptr, sine441, 0.05f},
+    // Chained streams play one after the other; a later stream narrower than the first was read
+    // past the end of its decoded channels (found by fuzzing the loader): refused.
+    {"ChainedOggOfOneWidth",
+     chained ("a.ogg", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5),
+              fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5)),
+     nullptr, oneAfterTheOther (sine441, sine441), 0.05f},
+    {"ChainedOggWithANarrowerStream",
+     chained ("a.ogg", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5),
+              fileOf<juce::OggVorbisAudioFormat> ("a.ogg", {sine441[0]}, 16, 44100.0, 5)),
+     loadError::unsupportedFormat},
     // JUCE's readers refuse a zero rate (only a platform codec reader could report one; the rule
     // that reads it as 44100 is checked with a reader of our own below).
     {"ZeroRateHeader",
