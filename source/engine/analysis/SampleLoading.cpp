@@ -37,16 +37,26 @@ constexpr size_t zeroingStepFrames = 1u << 20;
 // sample size below 8 bits) divides by zero. Such a file is one no format can open.
 constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
 
-/** True for a WAV (RIFF) or AIFF (FORM) file with a metadata chunk that claims more bytes than
-    follow it in the file. JUCE's readers allocate these chunks at their claimed length before
-    reading them ("bext", "smpl", "inst" or "INST", "cue " in a WAV, "INST" in an AIFF) and then walk what
-    they hold: a damaged length makes a tiny file ask for gigabytes, and a "smpl" chunk's loop
-    count then keeps the load busy for minutes. The chunks are walked as JUCE walks them. */
-bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
+/** True for a WAV (RIFF) or AIFF (FORM) file whose header no reader should be made for:
+    - a metadata chunk that claims more bytes than follow it in the file. JUCE's readers allocate
+      these chunks at their claimed length before reading them ("bext", "smpl", "inst" or "INST",
+      "cue " in a WAV, "INST" in an AIFF) and then walk what they hold: a damaged length makes a
+      tiny file ask for gigabytes, and a "smpl" chunk's loop count then keeps the load busy for
+      minutes;
+    - a WAV format chunk that names more channels than a readable frame has bytes, so that no
+      sample size makes its frames readable. JUCE's WAV reader lays out such a header's channels
+      one by one in time that grows with the square of their number, only for the load to refuse
+      the frames it then reports.
+    The chunks are walked as JUCE walks them. */
+bool hasHeaderNoReaderIsMadeFor (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    juce::FileInputStream fileIn (file);
+    if (!fileIn.openedOk())
+        return false;
+    // The walk reads a few bytes at a time: from a buffer, not a system call each.
+    juce::BufferedInputStream in (fileIn, 4096);
     char container[4] = {};
-    if (!in.openedOk() || in.read (container, 4) != 4)
+    if (in.read (container, 4) != 4)
         return false;
 
     const bool riff = std::memcmp (container, "RIFF", 4) == 0 || std::memcmp (container, "RF64", 4) == 0;
@@ -72,6 +82,12 @@ bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
         const auto body = in.getPosition();
         if (allocatedAtClaimedLength (type) && length > total - body)
             return true;
+        if (riff && std::memcmp (type, "fmt ", 4) == 0 && length >= 4)
+        {
+            in.readShort(); // the format tag
+            if (static_cast<juce::uint16> (in.readShort()) > maxReadableFrameBytes)
+                return true;
+        }
         if (body + length >= total)
             return false;
         in.setPosition (body + length + (length & 1));
@@ -132,6 +148,9 @@ SampleLoadResult emptySampleFor (const juce::AudioFormatReader& reader, const st
     sample->numChannels = static_cast<int> (std::min (reader.numChannels, 2u));
     sample->numFrames = static_cast<int> (length);
     sample->path = path;
+    // An owner that is already going away gets no memory reserved for it.
+    if (stopped (stopRequested))
+        return failure (loadError::readFailed);
     // The whole length at once, so running out of memory shows before any decoding.
     sample->channels.resize (static_cast<size_t> (sample->numChannels));
     for (auto& channel : sample->channels)
@@ -246,7 +265,7 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
-    if (hasMetadataChunkLongerThanTheFile (file))
+    if (hasHeaderNoReaderIsMadeFor (file))
         return failure (loadError::unsupportedFormat);
 
     try
@@ -259,9 +278,11 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
         if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && hasNarrowerOggStream (file))
             return failure (loadError::unsupportedFormat);
 
+        // A file of one piece is read by the reader that is open already.
         const auto path = file.getFullPathName().toStdString();
-        return analyse (readsAnywhere (*reader) ? decodeOnCores (file, *reader, path, stopRequested)
-                                                : decodeSample (*reader, path, stopRequested),
+        const bool onCores = readsAnywhere (*reader) && reader->lengthInSamples > parallelPieceFrames;
+        return analyse (onCores ? decodeOnCores (file, *reader, path, stopRequested)
+                                : decodeSample (*reader, path, stopRequested),
                         stopRequested);
     }
     catch (const std::bad_alloc&)

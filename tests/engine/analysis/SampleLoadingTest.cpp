@@ -304,6 +304,11 @@ const LoadCase loadCases[] = {
                  patch (f, offsetOf (f, "SSND"), {'X', 'X', 'X', 'X'});
              }),
      loadError::unsupportedFormat},
+    // More channels than a readable frame has bytes: refused before JUCE lays them out.
+    {"WavWithMoreChannelsThanAFrameMayHaveBytes",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 8),
+             [] (const juce::File& f) { patch (f, chunkBody (f, "fmt ") + 2, {0x81, 0x16}); }), // 5761
+     loadError::unsupportedFormat},
     // 2880 channels (5760 bytes) still read: frame 0 holds samples 0 and 1 of the original mono
     // data in channels 0 and 1, frame 1 samples 2880 and 2881.
     {"WidestReadableFrame",
