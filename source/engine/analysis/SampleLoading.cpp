@@ -43,6 +43,10 @@ constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
       "cue " in a WAV, "INST" in an AIFF) and then walk what they hold: a damaged length makes a
       tiny file ask for gigabytes, and a "smpl" chunk's loop count then keeps the load busy for
       minutes;
+    - an AIFF marker or comment chunk whose count of entries its bytes cannot hold (each takes
+      at least 8). JUCE's AIFF reader reads as many as the count says, past the chunk and the
+      file, and files every one in a table that grows slower with each: a 1 KiB file counting
+      65,535 comments kept the load busy for seconds (found by fuzzing the loader);
     - a WAV format chunk that names more channels than a readable frame has bytes, so that no
       sample size makes its frames readable. JUCE's WAV reader lays out such a header's channels
       one by one in time that grows with the square of their number, only for the load to refuse
@@ -82,6 +86,14 @@ bool hasHeaderNoReaderIsMadeFor (const juce::File& file)
         const auto body = in.getPosition();
         if (allocatedAtClaimedLength (type) && length > total - body)
             return true;
+        if (form && (std::memcmp (type, "MARK", 4) == 0 || std::memcmp (type, "COMT", 4) == 0))
+        {
+            constexpr juce::int64 countBytes = 2, smallestEntryBytes = 8;
+            const auto held = std::min (length, total - body);
+            const auto entries = held >= countBytes ? static_cast<juce::uint16> (in.readShortBigEndian()) : 0;
+            if (countBytes + entries * smallestEntryBytes > std::max (held, countBytes))
+                return true;
+        }
         if (riff && std::memcmp (type, "fmt ", 4) == 0 && length >= 4)
         {
             in.readShort(); // the format tag

@@ -295,6 +295,30 @@ const LoadCase loadCases[] = {
      edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "INST", 20, 20); }),
      nullptr, pattern (1, 3000), 1.0e-4f},
+    // A marker or comment count that the chunk's bytes cannot hold (each entry takes at least 8)
+    // kept a 1 KiB file loading for seconds (found by fuzzing the loader): refused. Counts that
+    // fit still load.
+    {"AiffCountsMoreCommentsThanItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "COMT", 10, 10);
+                 patch (f, offsetOf (f, "COMT") + 8, {0x40, 0x00}); // 16,384 comments
+             }),
+     loadError::unsupportedFormat},
+    {"AiffCountsMoreMarkersThanItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "MARK", 18, 18);
+                 patch (f, offsetOf (f, "MARK") + 8, {0x00, 0x03}); // 3 markers in 16 bytes
+             }),
+     loadError::unsupportedFormat},
+    {"AiffWithMarkersItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "MARK", 18, 18);
+                 patch (f, offsetOf (f, "MARK") + 8, {0x00, 0x02}); // 2 markers, 8 bytes each
+             }),
+     nullptr, pattern (1, 3000), 1.0e-4f},
     // A sample size of 0 bits and no sound chunk (so the frame count of the COMM chunk stands)
     // once made JUCE's reader divide by zero and crash (found by fuzzing the loader): refused.
     {"AiffFrameOfNoBytes",
