@@ -16,7 +16,8 @@
 // the window gone and everything drained, the memory must be back to what the processor and its
 // samples account for. Under the sanitizers the same run finds races, leaks and bad accesses.
 //
-// TAVO_SOAK_SECONDS and TAVO_SOAK_SEED as for the processor soak (SoakSupport.h).
+// TAVO_SOAK_SECONDS and TAVO_SOAK_SEED as for the processor soak (SoakSupport.h); a slow (sanitized)
+// build goes on past that length until the user has taken 300 actions.
 
 #include "editor/EditorFixtures.h"
 #include "editor/ZoralEditor.h"
@@ -40,6 +41,10 @@ using namespace soak;
 
 /** Seconds between the host closing the window and opening a new one. */
 constexpr double windowLifeSeconds = 3.0;
+/** Actions the user takes at least, however slowly the window draws (under a sanitizer a frame
+    takes a good part of a second): the soak goes on past its length for them, up to six times
+    that length. */
+constexpr int leastActions = 300;
 constexpr double hostRates[] = {48000.0, 44100.0, 96000.0};
 
 /** A host's play head that the message thread changes while the audio thread reads it: tempo,
@@ -548,8 +553,9 @@ TEST (EditorSoak, WindowOpenWhileEverythingHappensEndsInTheStateAskedFor)
     };
 
     const auto end = after (seconds);
+    const auto latest = after (6.0 * seconds);
     auto nextWindow = after (windowLifeSeconds);
-    while (Clock::now() < end)
+    while (Clock::now() < end || (user.actions < leastActions && Clock::now() < latest))
     {
         user.act (*window);
         if (Clock::now() > nextWindow)
