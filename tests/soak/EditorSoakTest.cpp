@@ -678,7 +678,11 @@ TEST (EditorSoak, WindowOpenWhileEverythingHappensEndsInTheStateAskedFor)
     EXPECT_EQ (processor.freeSlices.count, cutsShown.count);
     EXPECT_TRUE (std::equal (cutsShown.bounds, cutsShown.bounds + cutsShown.count + 1, processor.freeSlices.bounds));
     EXPECT_EQ (processor.chopSliceCount.load(), cutsShown.count) << "the cuts the audio thread plays";
-    EXPECT_EQ ((*window)->waveform.slices.count, cutsShown.count) << "the new window shows them";
+    // The new window shows them from its first refresh on (which a sanitized build may take a
+    // while to get to).
+    const auto& newStrip = (*window)->waveform;
+    EXPECT_TRUE (pumpUntil ([&] { return newStrip.slices.count == cutsShown.count; }))
+        << "the new window shows " << newStrip.slices.count << " slices";
 
     // ... and it is what the host saves: a fresh instance restored from it holds the same.
     {
