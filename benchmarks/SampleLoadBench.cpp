@@ -4,7 +4,9 @@
 // converting the same file to 32-bit floats in the same run (SoX; the machine is shared, so only
 // the ratio means much). Goal: the whole load at most 2.5 times the decoder's time, with its peak
 // memory at most 1.1 times the sample's own float size, and stopped within 20 ms when its owner
-// goes away. The parts (decode, onsets, tempo) are timed on their own as well.
+// goes away. The parts (decode, onsets, tempo) are timed on their own as well. And a one-shot (one
+// second, as drum hits come), whose load is mostly what a load costs besides its audio: threads,
+// readers, header reads. Goal: under 5 ms.
 
 #include "engine/analysis/OnsetDetection.h"
 #include "engine/analysis/SampleLoading.h"
@@ -109,6 +111,14 @@ void LoadStopLatency (benchmark::State& state)
     zoral::bench::reportStopWaits (state, waits);
 }
 BENCHMARK (LoadStopLatency)->Unit (benchmark::kMillisecond)->Iterations (20)->UseManualTime();
+
+void OneShotLoad (benchmark::State& state)
+{
+    static const zoral::bench::TemporaryWav oneShot (static_cast<int> (rate), rate, 16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (zoral::loadSample (oneShot.file()));
+}
+BENCHMARK (OneShotLoad)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 std::shared_ptr<zoral::SampleData> decodeLongWav()
 {

@@ -2,9 +2,11 @@
 // Writes the seed corpus and dictionary of every fuzzer into a folder:
 //   <folder>/<name>/<seed files>   and   <folder>/<name>.dict   for the fuzzer tavo_fuzz_<name>
 // Seeds come from the product's own writers where it has one (the feel text, the cut text, the
-// processor's saved state) and from JUCE's format writers for the audio files, so each fuzzer
-// starts from inputs the instrument really meets. Usage: tavo_fuzz_make_corpus <folder>
+// processor's saved state); the audio files come from AudioSeeds.cpp, which writes every variant
+// of each format that the instrument may be given. So each fuzzer starts from inputs the
+// instrument really meets. Usage: tavo_fuzz_make_corpus <folder>
 
+#include "AudioSeeds.h"
 #include "FuzzHome.h"
 #include "engine/FeelSettings.h"
 #include "engine/FreeSliceText.h"
@@ -108,103 +110,35 @@ void feelCorpus (const juce::File& root)
 
 // ---- audio files ---------------------------------------------------------------------------
 
-/** A short test signal: a sine under a click every 100 frames, so that onset detection has hits. */
-juce::AudioBuffer<float> testSignal (int channels, int frames)
+void audioCorpus (const juce::File& root, const char* fuzzer, const std::vector<zoral::fuzz::Seed>& seeds,
+                  std::initializer_list<std::string> words)
 {
-    juce::AudioBuffer<float> buffer (channels, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample (c, i,
-                              0.3f * std::sin (0.05f * static_cast<float> (i * (c + 1))) + (i % 100 < 3 ? 0.6f : 0.0f));
-    return buffer;
+    Corpus corpus (root, fuzzer);
+    for (const auto& [name, bytes] : seeds)
+        corpus.seed (name, bytes);
+    for (const auto& w : words)
+        corpus.word (w);
 }
 
-/** The file 'format' writes for 'buffer' (bits per sample, or the quality index for Ogg). */
-juce::MemoryBlock encode (juce::AudioFormat& format, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                          int bits, int quality = 0)
+/** Bytes that may hold zeros, from a literal. */
+template <size_t n>
+std::string bytes (const char (&literal)[n])
 {
-    juce::MemoryBlock block;
-    auto* stream = new juce::MemoryOutputStream (block, false);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        stream, sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, quality));
-    if (writer == nullptr)
-    {
-        delete stream;
-        std::fprintf (stderr, "tavo_fuzz_make_corpus: %s cannot write this seed\n", format.getFormatName().toRawUTF8());
-        std::exit (1);
-    }
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    writer.reset(); // finishes the header and deletes the stream
-    return block;
-}
-
-/** Overwrites four bytes, little-endian, 'offset' bytes after the first 'chunk' id in a RIFF file. */
-void patchChunk (juce::MemoryBlock& file, const char* chunk, int offset, juce::uint32 value)
-{
-    const auto* bytes = static_cast<const char*> (file.getData());
-    for (size_t at = 0; at + 4 <= file.getSize(); ++at)
-        if (std::memcmp (bytes + at, chunk, 4) == 0)
-        {
-            auto* field = static_cast<juce::uint8*> (file.getData()) + at + offset;
-            for (int i = 0; i < 4; ++i)
-                field[i] = static_cast<juce::uint8> (value >> (8 * i));
-            return;
-        }
+    return std::string (literal, n - 1);
 }
 
 void loadCorpora (const juce::File& root)
 {
-    juce::WavAudioFormat wav;
-    juce::AiffAudioFormat aiff;
-    juce::FlacAudioFormat flac;
-    juce::OggVorbisAudioFormat ogg;
-
-    {
-        Corpus corpus (root, "load_wav");
-        corpus.seed ("mono-16.wav", encode (wav, testSignal (1, 400), 44100.0, 16));
-        corpus.seed ("stereo-24.wav", encode (wav, testSignal (2, 300), 48000.0, 24));
-        corpus.seed ("mono-8.wav", encode (wav, testSignal (1, 200), 22050.0, 8));
-        corpus.seed ("six-channels-16.wav", encode (wav, testSignal (6, 100), 44100.0, 16));
-        corpus.seed ("two-frames.wav", encode (wav, testSignal (1, 2), 44100.0, 16));
-
-        auto nonFinite = testSignal (2, 200);
-        nonFinite.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
-        nonFinite.setSample (1, 20, std::numeric_limits<float>::infinity());
-        corpus.seed ("float-non-finite.wav", encode (wav, nonFinite, 96000.0, 32));
-
-        auto noRate = encode (wav, testSignal (1, 200), 44100.0, 16);
-        patchChunk (noRate, "fmt ", 12, 0);
-        corpus.seed ("rate-zero.wav", noRate);
-
-        // A header that promises more audio than the file holds, as after an interrupted write.
-        auto truncated = encode (wav, testSignal (2, 200), 44100.0, 16);
-        patchChunk (truncated, "data", 4, 400000);
-        corpus.seed ("truncated.wav", truncated);
-
-        for (const char* w : {"RIFF", "RF64", "WAVE", "fmt ", "data", "fact", "LIST", "bext", "cue ", "smpl", "ds64"})
-            corpus.word (w);
-    }
-    {
-        Corpus corpus (root, "load_aiff");
-        corpus.seed ("stereo-16.aiff", encode (aiff, testSignal (2, 300), 44100.0, 16));
-        corpus.seed ("mono-24.aiff", encode (aiff, testSignal (1, 300), 48000.0, 24));
-        corpus.seed ("mono-8.aiff", encode (aiff, testSignal (1, 200), 8000.0, 8));
-        for (const char* w : {"FORM", "AIFF", "AIFC", "COMM", "SSND", "MARK", "INST", "fl32", "NONE", "sowt"})
-            corpus.word (w);
-    }
-    {
-        Corpus corpus (root, "load_flac");
-        corpus.seed ("stereo-16.flac", encode (flac, testSignal (2, 400), 44100.0, 16));
-        corpus.seed ("mono-24.flac", encode (flac, testSignal (1, 400), 96000.0, 24));
-        corpus.word ("fLaC");
-    }
-    {
-        Corpus corpus (root, "load_ogg");
-        corpus.seed ("stereo.ogg", encode (ogg, testSignal (2, 400), 44100.0, 16, 0));
-        corpus.seed ("mono.ogg", encode (ogg, testSignal (1, 400), 22050.0, 16, 0));
-        for (const char* w : {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis"})
-            corpus.word (w);
-    }
+    audioCorpus (root, "load_wav", zoral::fuzz::wavSeeds(),
+                 {"RIFF", "RF64", "WAVE", "fmt ", "data", "fact", "LIST", "INFO", "adtl", "labl", "JUNK", "bext",
+                  "cue ", "smpl", "inst", "acid", "ds64", bytes ("\x01\x00"), bytes ("\x03\x00"), "\xfe\xff",
+                  bytes ("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71")});
+    audioCorpus (root, "load_aiff", zoral::fuzz::aiffSeeds(),
+                 {"FORM", "AIFF", "AIFC", "FVER", "COMM", "SSND", "MARK", "INST", "COMT", "APPL", "NONE", "sowt",
+                  "fl32", "fl64", "twos", "\x40\x0e\xac\x44"});
+    audioCorpus (root, "load_flac", zoral::fuzz::flacSeeds(), {"fLaC", "\xff\xf8", "\xff\xf9", "\x84", "\x03"});
+    audioCorpus (root, "load_ogg", zoral::fuzz::oggSeeds(),
+                 {"OggS", "\x01vorbis", "\x03vorbis", "\x05vorbis", bytes ("\x00\x02"), bytes ("\x00\x04")});
 }
 
 void freeSliceCorpus (const juce::File& root)
@@ -280,7 +214,7 @@ void stateCorpus (const juce::File& root)
     // completion may arrive after the fuzzed instance is gone. (Saved before that load ends, the
     // block would name no sample yet, so this one is written by hand.)
     corpus.seed ("with-sample.bin",
-                 stateBlock ("<ZORAL samplePath=\"" + root.getChildFile ("load_wav/mono-16.wav").getFullPathName() +
+                 stateBlock ("<ZORAL samplePath=\"" + root.getChildFile ("load_wav/juce-mono-16.wav").getFullPathName() +
                              "\" chopFreeSlices=\"0,0.5,1\">" + params + "</ZORAL>"));
     corpus.seed ("lower-case-root.bin", savedAfterRestoring ("<zoral chopFreeSlices=\"0,,1,1.5,-0.2\">"
                                                              "<PARAM id=\"speed\" value=\"nan\"/></zoral>"));

@@ -22,22 +22,36 @@ namespace
 std::string inputPath;
 
 // A header may promise far more audio than the bytes hold; the decoder then reads silence past
-// the end, which the load accepts like any other audio (up to 30,000,000 frames). Such inputs
-// take seconds each under the sanitizers and reach no new code beyond the first frames, so
-// longer promises are left out of the search.
-constexpr juce::int64 maxFuzzedFrames = 1 << 18;
+// the end, which the load accepts like any other audio (up to 30,000,000 frames). Decoding, its
+// checks and the analyses take the same paths for a few blocks of frames as for millions, and
+// longer promises only cost time (under the sanitizers, most of each run), so they are left out
+// of the search. So are inputs longer than the fuzzer's -max_len (scripts/fuzz.sh).
+constexpr juce::int64 maxFuzzedFrames = 1 << 14;
 
-bool promisesTooMuch()
+juce::AudioFormatManager& formats()
 {
-    // A load asked to stop at once opens the file and checks its header as a full load does,
-    // refusing what JUCE's readers cannot take, and reads no audio ("Read failed" when it would).
-    if (zoral::loadSample (juce::File (inputPath), [] { return true; }).error != zoral::loadError::readFailed)
-        return false;
+    static juce::AudioFormatManager manager;
+    return manager;
+}
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (inputPath)));
-    return reader != nullptr && reader->lengthInSamples > maxFuzzedFrames;
+/** The frames a reader of the input's bytes promises. Only asked once a load has accepted the
+    header: before that, a reader may be one that asks for gigabytes. */
+juce::int64 promisedFrames (const uint8_t* data, size_t size)
+{
+    auto* format = formats().findFormatForFileExtension (TAVO_FUZZ_EXTENSION);
+    if (format == nullptr)
+        return 0;
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    return reader != nullptr ? reader->lengthInSamples : 0;
+}
+
+void requireOneOfTheErrors (const zoral::SampleLoadResult& result)
+{
+    require (result.sample == nullptr, "a failed load gives no sample");
+    require (result.error == zoral::loadError::unsupportedFormat || result.error == zoral::loadError::emptyOrTooLong ||
+                 result.error == zoral::loadError::readFailed,
+             "a failed load of an existing file reports one of its errors");
 }
 
 bool writeInput (const uint8_t* data, size_t size)
@@ -75,21 +89,31 @@ void requireUsableSample (const zoral::SampleData& s)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     inputPath = zoral::fuzz::useTemporaryHome() + "/input." TAVO_FUZZ_EXTENSION;
+    formats().registerBasicFormats();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     require (writeInput (data, size), "the input file can be written");
-    if (promisesTooMuch())
+
+    // A load asked to stop at once opens the file and checks its header as a full load does,
+    // refusing what JUCE's readers cannot take, and reads no audio ("Read failed" when it would).
+    // Its refusals are the full load's own.
+    const juce::File input (inputPath);
+    const auto checked = zoral::loadSample (input, [] { return true; });
+    if (checked.error != zoral::loadError::readFailed)
+    {
+        requireOneOfTheErrors (checked);
+        return 0;
+    }
+    if (promisedFrames (data, size) > maxFuzzedFrames)
         return -1;
 
-    const auto result = zoral::loadSample (juce::File (inputPath));
+    const auto result = zoral::loadSample (input);
     if (result.sample == nullptr)
     {
-        require (result.error == zoral::loadError::unsupportedFormat ||
-                     result.error == zoral::loadError::emptyOrTooLong || result.error == zoral::loadError::readFailed,
-                 "a failed load of an existing file reports one of its errors");
+        requireOneOfTheErrors (result);
         return 0;
     }
     require (result.error.isEmpty(), "a loaded sample comes without an error");

@@ -14,7 +14,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh
+if [[ -z "${TAVO_FUZZ_SET_UP:-}" ]]; then
+    ./scripts/setup.sh
+fi
+
+# The state fuzzer opens the plug-in's window: run everything on a (virtual) display.
+if [[ -z "${DISPLAY:-}" ]]; then
+    TAVO_FUZZ_SET_UP=1 exec ./scripts/with-display.sh "$PWD/scripts/fuzz.sh" "$@"
+fi
 
 build_dir="${TAVO_FUZZ_BUILD_DIR:-build-sanitize/address}"
 seconds="${TAVO_FUZZ_SECONDS:-60}"
@@ -24,6 +31,12 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_WARNINGS_A
     -DTAVO_SANITIZE=address,undefined -DTAVO_BUILD_PLUGIN=OFF -DTAVO_BUILD_BENCHMARKS=OFF -DTAVO_BUILD_TESTS=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVO_BUILD_FUZZERS=ON
 cmake --build "$build_dir" --parallel "$jobs" --target tavo_fuzzers
+
+# The loaders' fuzzers write every input to a file (a dropped file is what they load) in a
+# temporary folder: keep those in memory where the system has a memory-backed folder.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
 
 corpus="$build_dir/fuzz-corpus"
 runs="$build_dir/fuzz-runs"
@@ -37,11 +50,23 @@ rm -rf "$corpus" "$runs" "$findings"
 run_fuzzer() {
     local name="$1"
     mkdir -p "$runs/$name" "$findings/$name"
+    # Audio files stay small, a few pieces of each format's structure (an Ogg file's headers alone
+    # take several KiB), so that the time goes to many inputs rather than long ones: the readers
+    # spend time on every marker, cue point and chunk a long header holds.
+    local options=()
+    case "$name" in
+        load_ogg) options+=(-max_len=16384) ;;
+        load_*) options+=(-max_len=4096) ;;
+    esac
+    # The state fuzzer keeps one instance with its window for the whole run, whose memory is large
+    # and grows with what the inputs load: looking for leaks after every input would scan it all
+    # each time. Leaks are still reported when the run ends.
+    [[ "$name" == state ]] && options+=(-detect_leaks=0)
     # New inputs go to the first folder; the seeds stay as they were made. An input that takes
     # longer than 'timeout' seconds, or a process above 'rss_limit_mb', counts as a finding.
     "$build_dir/fuzz/tavo_fuzz_$name" "$runs/$name" "$corpus/$name" \
         -dict="$corpus/$name.dict" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
-        -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$findings/$name/" \
+        -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$findings/$name/" "${options[@]}" \
         >"$runs/$name.log" 2>&1
 }
 

@@ -76,6 +76,10 @@ inline constexpr double minTempoSeconds = 0.8;
 inline constexpr double minTempoBpm = 60.0;
 inline constexpr double maxTempoBpm = 200.0;
 inline constexpr double tempoStepBpm = 0.25;
+/** Tempo estimate: correlation steps (block products) one task takes on when the tempos are scored
+    on every core, about a millisecond of work. A short sample's tempos are all scored by one task,
+    on the calling thread: starting helper threads would cost more than the scoring. */
+inline constexpr int tempoStepsPerTask = 1 << 18;
 /** Tempo estimate: tempo the octave preference centres on, BPM. */
 inline constexpr double preferredTempoBpm = 120.0;
 /** Tempo estimate: a found tempo is folded by octaves into this range, BPM. */

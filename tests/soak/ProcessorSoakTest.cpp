@@ -8,253 +8,26 @@
 // back to where it started once the processor is gone.
 //
 // TAVO_SOAK_SECONDS sets how long the load lasts (default 20), TAVO_SOAK_SEED the random seed
-// (printed on every run, so a failing run can be repeated).
-//
-// Built without a sanitizer, the program carries the real-time harness, which counts every
-// allocation, free and lock wait of the audio thread around each block. Under a sanitizer (which
-// owns the allocator) that count is left to the plain build, and the sanitizer's own allocator
-// statistics measure the memory held.
+// (printed on every run, so a failing run can be repeated). What the audio thread checks, and how
+// memory is measured with and without a sanitizer: SoakSupport.h.
 
 #include "engine/TakeFiles.h"
-#include "plugin/ProcessorFixtures.h"
-#include "support/SignalFixtures.h"
+#include "soak/SoakSupport.h"
 #include "support/TestPlayHead.h"
-
-#if TAVO_SOAK_COUNTS_ALLOCATIONS
-#include "realtime/AllocationCounter.h"
-#else
-// The sanitizer runtimes' allocator statistics (declared here: not every compiler ships the header).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <malloc.h>
 #include <random>
-#include <set>
-#include <thread>
 #include <vector>
 
 namespace zoral::test
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using namespace soak;
 
 constexpr double hostRate = 48000.0;
-constexpr int maxBlock = 1024;
-constexpr int blockSizes[] = {1, 32, 64, 100, 128, 256, 480, 512, 1024};
-const float loudestAllowed = std::pow (10.0f, 24.0f / 20.0f); // +24 dBFS
-
-double soakSeconds()
-{
-    const char* text = std::getenv ("TAVO_SOAK_SECONDS");
-    const double seconds = text != nullptr ? std::atof (text) : 20.0;
-    return seconds > 0.0 ? seconds : 20.0;
-}
-
-unsigned soakSeed()
-{
-    if (const char* text = std::getenv ("TAVO_SOAK_SEED"))
-        return static_cast<unsigned> (std::strtoul (text, nullptr, 10));
-    return static_cast<unsigned> (Clock::now().time_since_epoch().count());
-}
-
-/** Files for the message role: every accepted format, mono and stereo, rates other than the
-    host's, a loop with a clear tempo (so BPM SYNC stretches), a two-frame file, a damaged file and
-    a path with nothing there. */
-std::vector<juce::File> makeSoakFiles (const juce::File& folder)
-{
-    const auto loop = drumLoop (120.0, 8.0, 44100.0);          // 4 s
-    const auto slowLoop = drumLoop (96.0, 8.0, 48000.0);       // 5 s
-    const auto clicksAt100 = clickTrack (100.0, 6.0, 22050.0); // 3.6 s
-    auto quieter = slowLoop;
-    for (auto& x : quieter)
-        x *= 0.5f;
-    std::vector<juce::File> files;
-    const auto write = [&] (const char* name, juce::AudioFormat&& format, const Channels& channels, double rate,
-                            int bits, int quality = 0)
-    {
-        files.push_back (folder.getChildFile (name));
-        writeAudioFile (files.back(), format, channels, rate, bits, quality);
-    };
-    write ("loop.wav", juce::WavAudioFormat(), {loop, loop}, 44100.0, 24);
-    write ("slow.aiff", juce::AiffAudioFormat(), {slowLoop}, 48000.0, 16);
-    write ("slow.flac", juce::FlacAudioFormat(), {slowLoop, quieter}, 48000.0, 24);
-    write ("clicks.ogg", juce::OggVorbisAudioFormat(), {clicksAt100, clicksAt100}, 22050.0, 16, 4);
-    write ("float.wav", juce::WavAudioFormat(), {clicksAt100}, 96000.0, 32);
-    write ("two-frames.wav", juce::WavAudioFormat(), {{0.5f, -0.5f}}, 44100.0, 16);
-
-    files.push_back (folder.getChildFile ("damaged.wav"));
-    files.back().replaceWithText ("RIFF....WAVEfmt this is not audio");
-    files.push_back (folder.getChildFile ("missing.wav"));
-    return files;
-}
-
-/** A state block as a host would hand back: every parameter at a random value, maybe a sample path
-    and maybe hand-placed cuts. */
-juce::MemoryBlock randomState (ZoralAudioProcessor& p, std::mt19937& random, const std::vector<juce::File>& files)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    juce::ValueTree state ("ZORAL");
-    if (unit (random) < 0.7f)
-        state.setProperty ("samplePath", files[random() % files.size()].getFullPathName(), nullptr);
-    if (unit (random) < 0.5f)
-        state.setProperty ("chopFreeSlices", "0,0.125,0.3,0.5,0.5,0.9,1", nullptr);
-    for (auto* parameter : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        juce::ValueTree child ("PARAM");
-        child.setProperty ("id", ranged->paramID, nullptr);
-        child.setProperty ("value", ranged->convertFrom0to1 (unit (random)), nullptr);
-        state.appendChild (child, nullptr);
-    }
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), block);
-    return block;
-}
-
-/** Heap bytes in use by the whole program, as its allocator counts them. */
-long long heapBytesInUse()
-{
-#if TAVO_SOAK_COUNTS_ALLOCATIONS
-    const auto info = mallinfo2(); // every arena, plus the blocks mapped on their own
-    return static_cast<long long> (info.uordblks + info.hblkhd);
-#else
-    return static_cast<long long> (__sanitizer_get_current_allocated_bytes());
-#endif
-}
-
-/** What the audio role saw. Written by the audio thread, read by the test after it has joined. */
-struct AudioFindings
-{
-    long long blocks = 0;
-    long long frames = 0;
-    long long memoryCalls = 0; ///< allocations and frees inside processBlock
-    long long lockWaits = 0;   ///< locks inside processBlock that may wait, beyond the take writer's
-    long long badSamples = 0;  ///< NaN, infinite or louder than +24 dBFS
-    float loudest = 0.0f;
-};
-
-/** The host's audio thread: blocks of changing sizes with random notes, controllers and silence,
-    paced at about twice real time so the message role gets its share of a small machine. */
-class AudioRole
-{
-public:
-    AudioRole (ZoralAudioProcessor& p, unsigned seed)
-        : processor (p)
-        , random (seed)
-    {
-        midi.ensureSize (4096);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioRole() { stop(); }
-
-    void stop()
-    {
-        stopping.store (true);
-        if (thread.joinable())
-            thread.join();
-    }
-
-    const AudioFindings& findings() const { return found; }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> storage (2, maxBlock);
-        const auto start = Clock::now();
-        while (!stopping.load())
-        {
-            const int n = blockSizes[random() % std::size (blockSizes)];
-            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, n);
-            buffer.clear();
-            addRandomMidi (n);
-
-            render (buffer);
-            check (buffer);
-
-            found.frames += n;
-            ++found.blocks;
-            const auto due =
-                start + std::chrono::duration<double> (static_cast<double> (found.frames) / (2.0 * hostRate));
-            std::this_thread::sleep_until (std::chrono::time_point_cast<Clock::duration> (due));
-        }
-    }
-
-    void render (juce::AudioBuffer<float>& buffer)
-    {
-#if TAVO_SOAK_COUNTS_ALLOCATIONS
-        const bool recordingBefore = processor.recording.load();
-        AllocationScope scope;
-        processor.processBlock (buffer, midi);
-        const auto counts = scope.counts();
-        found.memoryCalls += counts.memoryCalls();
-        // While a take records, the framework's threaded writer wakes its disk thread once a
-        // block, which takes that thread's event lock; any other lock is one too many.
-        const bool recordingBlock = recordingBefore || processor.recording.load();
-        found.lockWaits += std::max (0LL, counts.mutexLocks - (recordingBlock ? 1 : 0));
-#else
-        processor.processBlock (buffer, midi);
-#endif
-    }
-
-    void addRandomMidi (int n)
-    {
-        midi.clear();
-        std::uniform_int_distribution<int> key (24, 108);
-        const int events = static_cast<int> (random() % 4);
-        for (int e = 0; e < events; ++e)
-        {
-            const int at = static_cast<int> (random() % static_cast<unsigned> (n));
-            const auto pick = random() % 20;
-            if (pick < 9)
-                midi.addEvent (
-                    juce::MidiMessage::noteOn (1, key (random), static_cast<juce::uint8> (1 + random() % 127)), at);
-            else if (pick < 18)
-                midi.addEvent (juce::MidiMessage::noteOff (1, key (random)), at);
-            else if (pick == 18)
-                midi.addEvent (juce::MidiMessage::noteOn (1, key (random), static_cast<juce::uint8> (0)), at);
-            else
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, random() % 2 == 0 ? 120 : 123, 0), at);
-        }
-    }
-
-    void check (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const float x = buffer.getSample (c, i);
-                if (!std::isfinite (x) || std::abs (x) > loudestAllowed)
-                    ++found.badSamples;
-                else
-                    found.loudest = std::max (found.loudest, std::abs (x));
-            }
-    }
-
-    ZoralAudioProcessor& processor;
-    std::mt19937 random;
-    juce::MidiBuffer midi;
-    AudioFindings found;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-};
-
-/** Bytes a sample holds on the heap. */
-long long sampleBytes (const SampleData& s)
-{
-    long long bytes = static_cast<long long> (s.onsets.capacity() * sizeof (Onset) + s.path.capacity());
-    for (const auto& channel : s.channels)
-        bytes += static_cast<long long> (channel.capacity() * sizeof (float));
-    return bytes;
-}
 
 /** The message thread's side: one random action of the editor or the host, then the loop runs a
     few milliseconds so that completions, change messages and the processor's timer come in. */
@@ -321,27 +94,9 @@ private:
             processor.loadSampleFile (files[random() % files.size()]);
     }
 
-    void restoreState()
-    {
-        if (!saved.empty() && random() % 2 == 0)
-        {
-            const auto& block = saved[random() % saved.size()];
-            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-            return;
-        }
-        const auto block = randomState (processor, random, files);
-        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+    void restoreState() { states.restore (processor, random, files); }
 
-    void saveState()
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        if (saved.size() < 8)
-            saved.push_back (block);
-        else
-            saved[random() % saved.size()] = block;
-    }
+    void saveState() { states.save (processor, random); }
 
     void moveParameters()
     {
@@ -413,7 +168,7 @@ private:
     ZoralAudioProcessor& processor;
     std::mt19937 random;
     std::vector<juce::File> files;
-    std::vector<juce::MemoryBlock> saved;
+    HostStates states;
 };
 
 TEST (ProcessorSoak, BothThreadsUnderLoadStayCleanAndGiveBackTheirMemory)
@@ -438,11 +193,10 @@ TEST (ProcessorSoak, BothThreadsUnderLoadStayCleanAndGiveBackTheirMemory)
         pumpMessages();
         const long long processorBaseline = heapBytesInUse();
 
-        AudioRole audio (processor, seed);
+        AudioRole audio (processor, seed, hostRate);
         MessageRole message (processor, seed + 1, files);
         long long actions = 0;
-        const auto end =
-            Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+        const auto end = after (seconds);
         while (Clock::now() < end)
         {
             message.act();
@@ -463,34 +217,11 @@ TEST (ProcessorSoak, BothThreadsUnderLoadStayCleanAndGiveBackTheirMemory)
         std::cout << "soak: " << actions << " message actions, " << message.takes << " takes, " << found.blocks
                   << " blocks, " << found.frames / hostRate << " s of audio, loudest |x| " << found.loudest
                   << std::endl;
-        EXPECT_GT (found.blocks, 0);
-        EXPECT_EQ (found.badSamples, 0) << "samples that are NaN, infinite or above +24 dBFS";
-        EXPECT_EQ (found.memoryCalls, 0) << "allocations or frees inside processBlock";
-        EXPECT_EQ (found.lockWaits, 0) << "locks that may wait inside processBlock";
+        expectCleanAudio (found);
 
-        // What is still held: the processor itself and the samples it keeps for the user. A load
-        // or a retired sample may still be on its way out when a slow (sanitized, loaded) machine
-        // gets here, so wait for the memory to come back; a real leak never does.
-        long long heldBytes = 0;
-        std::size_t heldCount = 0;
-        const auto extraBytes = [&]
-        {
-            std::set<const SampleData*> held{processor.activeSample.get(), processor.sourceSample.get(),
-                                             processor.sampleHandOff.playing()};
-            held.erase (nullptr);
-            heldCount = held.size();
-            heldBytes = 0;
-            for (const auto* sample : held)
-                heldBytes += sampleBytes (*sample);
-            return heapBytesInUse() - processorBaseline - heldBytes;
-        };
-        pumpUntil ([&] { return extraBytes() < 512 * 1024; }, 15000);
-        EXPECT_LE (processor.sampleHandOff.ownersHeld(), 2u);
-        const long long extra = extraBytes();
-        std::cout << "soak: " << heldCount << " samples held (" << heldBytes / 1024 << " KiB), " << extra / 1024
-                  << " KiB more than a fresh processor" << std::endl;
-        // A leaked sample would be megabytes; a few hundred KiB are the framework's own growth.
-        EXPECT_LT (extra, 512 * 1024);
+        // What is still held: the processor itself and the samples it keeps for the user. A leaked
+        // sample would be megabytes; a few hundred KiB are the framework's own growth.
+        expectMemoryGivenBack (processor, processorBaseline, 512 * 1024, "soak");
 
         processor.setPlayHead (nullptr);
     }

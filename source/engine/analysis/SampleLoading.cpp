@@ -6,6 +6,10 @@
 #include "engine/analysis/TempoEstimate.h"
 #include "engine/analysis/WorkerThreads.h"
 
+// The callbacks vorbisfile.h would define in every file that includes it are not used here.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,16 +37,30 @@ constexpr size_t zeroingStepFrames = 1u << 20;
 // sample size below 8 bits) divides by zero. Such a file is one no format can open.
 constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
 
-/** True for a WAV (RIFF) or AIFF (FORM) file with a metadata chunk that claims more bytes than
-    follow it in the file. JUCE's readers allocate these chunks at their claimed length before
-    reading them ("bext", "smpl", "inst" or "INST", "cue " in a WAV, "INST" in an AIFF) and then walk what
-    they hold: a damaged length makes a tiny file ask for gigabytes, and a "smpl" chunk's loop
-    count then keeps the load busy for minutes. The chunks are walked as JUCE walks them. */
-bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
+/** True for a WAV (RIFF) or AIFF (FORM) file whose header no reader should be made for:
+    - a metadata chunk that claims more bytes than follow it in the file. JUCE's readers allocate
+      these chunks at their claimed length before reading them ("bext", "smpl", "inst" or "INST",
+      "cue " in a WAV, "INST" in an AIFF) and then walk what they hold: a damaged length makes a
+      tiny file ask for gigabytes, and a "smpl" chunk's loop count then keeps the load busy for
+      minutes;
+    - an AIFF marker or comment chunk whose count of entries its bytes cannot hold (each takes
+      at least 8). JUCE's AIFF reader reads as many as the count says, past the chunk and the
+      file, and files every one in a table that grows slower with each: a 1 KiB file counting
+      65,535 comments kept the load busy for seconds (found by fuzzing the loader);
+    - a WAV format chunk that names more channels than a readable frame has bytes, so that no
+      sample size makes its frames readable. JUCE's WAV reader lays out such a header's channels
+      one by one in time that grows with the square of their number, only for the load to refuse
+      the frames it then reports.
+    The chunks are walked as JUCE walks them. */
+bool hasHeaderNoReaderIsMadeFor (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    juce::FileInputStream fileIn (file);
+    if (!fileIn.openedOk())
+        return false;
+    // The walk reads a few bytes at a time: from a buffer, not a system call each.
+    juce::BufferedInputStream in (fileIn, 4096);
     char container[4] = {};
-    if (!in.openedOk() || in.read (container, 4) != 4)
+    if (in.read (container, 4) != 4)
         return false;
 
     const bool riff = std::memcmp (container, "RIFF", 4) == 0 || std::memcmp (container, "RF64", 4) == 0;
@@ -68,10 +86,43 @@ bool hasMetadataChunkLongerThanTheFile (const juce::File& file)
         const auto body = in.getPosition();
         if (allocatedAtClaimedLength (type) && length > total - body)
             return true;
+        if (form && (std::memcmp (type, "MARK", 4) == 0 || std::memcmp (type, "COMT", 4) == 0))
+        {
+            constexpr juce::int64 countBytes = 2, smallestEntryBytes = 8;
+            const auto held = std::min (length, total - body);
+            const auto entries = held >= countBytes ? static_cast<juce::uint16> (in.readShortBigEndian()) : 0;
+            if (countBytes + entries * smallestEntryBytes > std::max (held, countBytes))
+                return true;
+        }
+        if (riff && std::memcmp (type, "fmt ", 4) == 0 && length >= 4)
+        {
+            in.readShort(); // the format tag
+            if (static_cast<juce::uint16> (in.readShort()) > maxReadableFrameBytes)
+                return true;
+        }
         if (body + length >= total)
             return false;
         in.setPosition (body + length + (length & 1));
     }
+}
+
+/** True for an Ogg Vorbis file of chained streams (one after another, as a concatenation makes)
+    of which a later one has fewer channels than the first. JUCE's reader takes the first stream's
+    channel count for the whole file and copies that many channels out of every decoded piece, so
+    a narrower piece is read past its end (a stereo stream followed by a mono one crashed the
+    load, found by fuzzing the loader). */
+bool hasNarrowerOggStream (const juce::File& file)
+{
+    OggVorbis_File ogg;
+    if (ov_fopen (file.getFullPathName().toRawUTF8(), &ogg) != 0)
+        return false; // the reader that opened it has it; nothing here to compare
+    const auto* first = ov_info (&ogg, 0);
+    bool narrower = false;
+    for (long i = 1; first != nullptr && i < ov_streams (&ogg); ++i)
+        if (const auto* link = ov_info (&ogg, static_cast<int> (i)); link != nullptr && link->channels < first->channels)
+            narrower = true;
+    ov_clear (&ogg);
+    return narrower;
 }
 
 bool stopped (const StopRequest& stopRequested)
@@ -109,6 +160,9 @@ SampleLoadResult emptySampleFor (const juce::AudioFormatReader& reader, const st
     sample->numChannels = static_cast<int> (std::min (reader.numChannels, 2u));
     sample->numFrames = static_cast<int> (length);
     sample->path = path;
+    // An owner that is already going away gets no memory reserved for it.
+    if (stopped (stopRequested))
+        return failure (loadError::readFailed);
     // The whole length at once, so running out of memory shows before any decoding.
     sample->channels.resize (static_cast<size_t> (sample->numChannels));
     for (auto& channel : sample->channels)
@@ -223,7 +277,7 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
-    if (hasMetadataChunkLongerThanTheFile (file))
+    if (hasHeaderNoReaderIsMadeFor (file))
         return failure (loadError::unsupportedFormat);
 
     try
@@ -233,10 +287,14 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return failure (loadError::unsupportedFormat);
+        if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && hasNarrowerOggStream (file))
+            return failure (loadError::unsupportedFormat);
 
+        // A file of one piece is read by the reader that is open already.
         const auto path = file.getFullPathName().toStdString();
-        return analyse (readsAnywhere (*reader) ? decodeOnCores (file, *reader, path, stopRequested)
-                                                : decodeSample (*reader, path, stopRequested),
+        const bool onCores = readsAnywhere (*reader) && reader->lengthInSamples > parallelPieceFrames;
+        return analyse (onCores ? decodeOnCores (file, *reader, path, stopRequested)
+                                : decodeSample (*reader, path, stopRequested),
                         stopRequested);
     }
     catch (const std::bad_alloc&)

@@ -40,7 +40,8 @@ using StopRequest = std::function<bool()>;
     Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
     format opens it, its frames are empty or wider than 5760 bytes, which JUCE's readers cannot
     step through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
-    longer than the file), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
+    longer than the file, or an Ogg Vorbis file of chained streams of which a later one has fewer
+    channels than the first), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,
     or no channels), "Read failed" (the decoder fails, or memory runs out). 'stopRequested', when
     given, is asked on the calling thread only, every few milliseconds (between pieces of the
     decoding and of the analysis); a load it stops ends with no sample and "Read failed" (it is

@@ -89,8 +89,9 @@ struct BestTempo
     int scored = 0;
 };
 
-/** Scores every tempo, the correlations of each on whichever core is free, then picks the
-    winner in tempo order, so the result is the same however the work was shared. */
+/** Scores every tempo, runs of neighbouring tempos on whichever core is free (a short sample's all
+    in one run), then picks the winner in tempo order, so the result is the same however the work
+    was shared. */
 BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds, const std::function<bool()>& stopRequested)
 {
     const double halfLength = static_cast<double> (v.size()) / 2.0;
@@ -100,22 +101,27 @@ BestTempo scoreTempos (const std::vector<float>& v, double blockSeconds, const s
 
     std::vector<double> beats (tempos.size()), scores (tempos.size());
     std::vector<char> scored (tempos.size(), 0);
-    const bool whole = forEachOnCores (
-        static_cast<int> (tempos.size()),
-        [&] (int k)
+    // A tempo costs at most four correlations of the whole sequence.
+    const auto stepsPerTempo = std::max<size_t> (1, 4 * v.size());
+    const int temposPerTask = static_cast<int> (std::max<size_t> (1, config::tempoStepsPerTask / stepsPerTempo));
+    const bool whole = forEachRunOnCores (
+        static_cast<int> (tempos.size()), temposPerTask,
+        [&] (int first, int end)
         {
-            const auto at = static_cast<size_t> (k);
-            const double lag = 60.0 / tempos[at] / blockSeconds;
-            if (lag > halfLength)
-                return;
-            const double beat = correlation (v, lag);
-            double score = beat;
-            for (int multiple = 2; multiple <= 4; ++multiple)
-                if (multiple * lag <= halfLength)
-                    score += harmonicWeight * correlation (v, multiple * lag);
-            beats[at] = beat;
-            scores[at] = score;
-            scored[at] = 1;
+            for (auto at = static_cast<size_t> (first); at < static_cast<size_t> (end); ++at)
+            {
+                const double lag = 60.0 / tempos[at] / blockSeconds;
+                if (lag > halfLength)
+                    continue;
+                const double beat = correlation (v, lag);
+                double score = beat;
+                for (int multiple = 2; multiple <= 4; ++multiple)
+                    if (multiple * lag <= halfLength)
+                        score += harmonicWeight * correlation (v, multiple * lag);
+                beats[at] = beat;
+                scores[at] = score;
+                scored[at] = 1;
+            }
         },
         stopRequested);
     if (!whole)

@@ -149,6 +149,34 @@ Maker edited (Maker make, std::function<void (const juce::File&)> edit)
     };
 }
 
+/** Makes two files with 'first' and 'second' and puts them one after the other in 'name': for Ogg,
+    a file of chained streams. */
+Maker chained (const char* name, Maker first, Maker second)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto part = [&folder] (const Maker& make, const char* subfolder)
+        {
+            const auto where = folder.getChildFile (subfolder);
+            EXPECT_TRUE (where.createDirectory());
+            return contentsOf (make (where));
+        };
+        auto bytes = part (first, "first");
+        const auto rest = part (second, "second");
+        bytes.append (rest.getData(), rest.getSize());
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+}
+
+Channels oneAfterTheOther (Channels a, const Channels& b)
+{
+    for (size_t c = 0; c < a.size(); ++c)
+        a[c].insert (a[c].end(), b[c].begin(), b[c].end());
+    return a;
+}
+
 struct LoadCase
 {
     const char* name;
@@ -188,6 +216,16 @@ const LoadCase loadCases[] = {
     {"Flac", fileOf<juce::FlacAudioFormat> ("a.flac", pattern (2, 3000), 24), nullptr, pattern (2, 3000), 1.0e-6f},
     // Lossy: a plain sine comes back close, not equal.
     {"OggVorbis", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5), nullptr, sine441, 0.05f},
+    // Chained streams play one after the other; a later stream narrower than the first was read
+    // past the end of its decoded channels (found by fuzzing the loader): refused.
+    {"ChainedOggOfOneWidth",
+     chained ("a.ogg", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5),
+              fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5)),
+     nullptr, oneAfterTheOther (sine441, sine441), 0.05f},
+    {"ChainedOggWithANarrowerStream",
+     chained ("a.ogg", fileOf<juce::OggVorbisAudioFormat> ("a.ogg", sine441, 16, 44100.0, 5),
+              fileOf<juce::OggVorbisAudioFormat> ("a.ogg", {sine441[0]}, 16, 44100.0, 5)),
+     loadError::unsupportedFormat},
     // JUCE's readers refuse a zero rate (only a platform codec reader could report one; the rule
     // that reads it as 44100 is checked with a reader of our own below).
     {"ZeroRateHeader",
@@ -257,6 +295,30 @@ const LoadCase loadCases[] = {
      edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "INST", 20, 20); }),
      nullptr, pattern (1, 3000), 1.0e-4f},
+    // A marker or comment count that the chunk's bytes cannot hold (each entry takes at least 8)
+    // kept a 1 KiB file loading for seconds (found by fuzzing the loader): refused. Counts that
+    // fit still load.
+    {"AiffCountsMoreCommentsThanItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "COMT", 10, 10);
+                 patch (f, offsetOf (f, "COMT") + 8, {0x40, 0x00}); // 16,384 comments
+             }),
+     loadError::unsupportedFormat},
+    {"AiffCountsMoreMarkersThanItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "MARK", 18, 18);
+                 patch (f, offsetOf (f, "MARK") + 8, {0x00, 0x03}); // 3 markers in 16 bytes
+             }),
+     loadError::unsupportedFormat},
+    {"AiffWithMarkersItsChunkHolds",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "MARK", 18, 18);
+                 patch (f, offsetOf (f, "MARK") + 8, {0x00, 0x02}); // 2 markers, 8 bytes each
+             }),
+     nullptr, pattern (1, 3000), 1.0e-4f},
     // A sample size of 0 bits and no sound chunk (so the frame count of the COMM chunk stands)
     // once made JUCE's reader divide by zero and crash (found by fuzzing the loader): refused.
     {"AiffFrameOfNoBytes",
@@ -265,6 +327,11 @@ const LoadCase loadCases[] = {
                  patch (f, offsetOf (f, "COMM") + 14, {0x00, 0x00}); // sample size
                  patch (f, offsetOf (f, "SSND"), {'X', 'X', 'X', 'X'});
              }),
+     loadError::unsupportedFormat},
+    // More channels than a readable frame has bytes: refused before JUCE lays them out.
+    {"WavWithMoreChannelsThanAFrameMayHaveBytes",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 8),
+             [] (const juce::File& f) { patch (f, chunkBody (f, "fmt ") + 2, {0x81, 0x16}); }), // 5761
      loadError::unsupportedFormat},
     // 2880 channels (5760 bytes) still read: frame 0 holds samples 0 and 1 of the original mono
     // data in channels 0 and 1, frame 1 samples 2880 and 2881.
