@@ -30,9 +30,6 @@ using zoral::ZoralAudioProcessor;
 
 constexpr double kRate = 48000.0;
 
-/** The strip draws with JUCE's fonts and images; the processor wants its timer and pool. */
-const juce::ScopedJuceInitialiser_GUI juceRuntime;
-
 const std::shared_ptr<SampleData>& tenMinutes()
 {
     static const auto sample = std::make_shared<SampleData> (zoral::bench::makeStereoSample (600.0, kRate));
@@ -54,6 +51,10 @@ struct Stage
     }
 
     void set (const char* id, float value) { zoral::test::setParameter (processor, id, value); }
+
+    /** The strip draws with JUCE's fonts and images; the processor wants its timer and pool. Started
+        per run: a static one would be shut down after the statics JUCE's shutdown uses. */
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     /** 'blocks' blocks of 512 frames, with a note-on of 'key' in the first when it is 0 or more. */
     void run (int blocks, int key = -1)
@@ -124,6 +125,7 @@ void paintStrip (benchmark::State& state, const std::function<void (Stage&)>& se
     stage.strip->updateSlices();
     juce::Image canvas (juce::Image::ARGB, geometry::stripBox.width, geometry::stripBox.height, true);
     juce::Graphics g (canvas);
+    stage.strip->paint (g); // the first paint fills the font and glyph caches: not what a frame costs
     for (auto _ : state)
         stage.strip->paint (g);
     benchmark::DoNotOptimize (canvas);
