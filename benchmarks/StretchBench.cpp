@@ -16,9 +16,9 @@
 #include "BenchFiles.h"
 #include "BenchTiming.h"
 #include "support/DrumLoops.h"
+#include "support/WholeFileStretch.h"
 
 #include <benchmark/benchmark.h>
-#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,59 +52,6 @@ std::map<long, double>& references()
     return seconds;
 }
 
-struct Quiet final : RubberBand::RubberBandStretcher::Logger
-{
-    void log (const char*) override {}
-    void log (const char*, double) override {}
-    void log (const char*, double, double) override {}
-};
-
-/** A whole-file, one-thread offline stretch with Rubber Band's own options; returns the frames
-    it produced (kept in 'out'). */
-int wholeFileStretch (const zoral::SampleData& in, double ratio, RubberBand::RubberBandStretcher::Options options,
-                      std::vector<std::vector<float>>& out)
-{
-    using RubberBand::RubberBandStretcher;
-    const auto length = static_cast<int> (std::llround (in.numFrames * ratio));
-    RubberBandStretcher stretcher (static_cast<size_t> (in.sampleRate), 2, std::make_shared<Quiet>(),
-                                   options | RubberBandStretcher::OptionProcessOffline |
-                                       RubberBandStretcher::OptionThreadingNever |
-                                       RubberBandStretcher::OptionChannelsTogether,
-                                   static_cast<double> (length) / in.numFrames);
-    constexpr int block = 16384;
-    stretcher.setExpectedInputDuration (static_cast<size_t> (in.numFrames));
-    stretcher.setMaxProcessSize (block);
-    out.assign (2, std::vector<float> (static_cast<size_t> (length) + block));
-    const float* from[2];
-    const auto at = [&] (int frame)
-    {
-        from[0] = in.channels[0].data() + frame;
-        from[1] = in.channels[1].data() + frame;
-    };
-    for (int start = 0; start < in.numFrames; start += block)
-    {
-        at (start);
-        const int count = std::min (block, in.numFrames - start);
-        stretcher.study (from, static_cast<size_t> (count), start + count >= in.numFrames);
-    }
-    int written = 0;
-    for (int start = 0; start < in.numFrames;)
-    {
-        const int count = std::min (
-            {static_cast<int> (std::max<size_t> (1, stretcher.getSamplesRequired())), block, in.numFrames - start});
-        at (start);
-        start += count;
-        stretcher.process (from, static_cast<size_t> (count), start >= in.numFrames);
-        while (stretcher.available() > 0 && written < length)
-        {
-            float* to[] = {out[0].data() + written, out[1].data() + written};
-            written += static_cast<int> (stretcher.retrieve (
-                to, static_cast<size_t> (std::min (stretcher.available(), length + block - written))));
-        }
-    }
-    return written;
-}
-
 void report (benchmark::State& state, double seconds)
 {
     state.counters["seconds"] = seconds;
@@ -117,14 +64,12 @@ void report (benchmark::State& state, double seconds)
 /** engine 0: R2 (the reference), 1: R3 (the stretch before). */
 void WholeFileOneThread (benchmark::State& state, int engine)
 {
-    const auto options = engine == 0 ? RubberBand::RubberBandStretcher::OptionEngineFaster
-                                     : RubberBand::RubberBandStretcher::OptionEngineFiner;
-    std::vector<std::vector<float>> out;
+    const auto options = engine == 0 ? zoral::test::fasterEngine : zoral::test::finerEngine;
     std::vector<double> times;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (wholeFileStretch (loop().sample, ratioOf (state), options, out));
+        benchmark::DoNotOptimize (zoral::test::wholeFileStretch (loop().sample, ratioOf (state), options));
         times.push_back (secondsSince (start));
     }
     const double seconds = median (times);
