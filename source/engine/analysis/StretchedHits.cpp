@@ -64,9 +64,12 @@ void applyGains (float* const* output, int numChannels, int from, int to, int bl
 {
     const int count = to - from;
     db.resize (static_cast<size_t> (count));
-    for (int i = 0; i < count; ++i)
-        db[static_cast<size_t> (i)] =
-            std::max (floorDb, 20.0 * std::log10 (std::max (1.0e-30, gains[static_cast<size_t> (i / block)])));
+    for (int start = 0; start < count; start += block)
+    {
+        const double blockDb =
+            std::max (floorDb, 20.0 * std::log10 (std::max (1.0e-30, gains[static_cast<size_t> (start / block)])));
+        std::fill (db.begin() + start, db.begin() + std::min (start + block, count), blockDb);
+    }
     for (size_t i = 1; i < db.size(); ++i)
         db[i] = std::min (db[i], db[i - 1] + glide);
     for (size_t i = db.size() - 1; i-- > 0;)
