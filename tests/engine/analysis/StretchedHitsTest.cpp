@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P (Beds, StretchHitRises,
                                            RiseCase{"TooCloseToTheStartToTell", 20.0, 0.0f, 0.0f, false, false}),
                           test::CaseName{});
 
-TEST (StretchHitRises, HitsOutsideTheInputDoNotRise)
+TEST (StretchHitsOutOfQuiet, HitsOutsideTheInputDoNotRise)
 {
     std::vector<float> x (static_cast<size_t> (ms (100)), 0.0f);
     const float* channels[] = {x.data()};
