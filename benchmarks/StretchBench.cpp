@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BPM SYNC stretch of a one-minute stereo drum loop (sixteenths at 100 BPM, every hit out of
 // digital silence), as the pool thread runs it, at 0.8333 (100 to 120 BPM) and 1.25 (100 to 80).
-// Goal: under 1.5 s each (40 times real time) with the hits kept crisp.
+// Goal: under 1.5 s each (40 times real time) with the hits kept crisp. Then a minute of tonal
+// material (a pad with kicks), which has no quiet before its hits to join pieces in and so is
+// stretched in one pass: what clean joins cost there.
 //
 // The machine is shared, so wall times are compared with a reference measured in the same run:
 // Rubber Band's R2 engine on one thread over the whole file (what its command line does), and
@@ -16,14 +18,16 @@
 #include "BenchFiles.h"
 #include "BenchTiming.h"
 #include "support/DrumLoops.h"
+#include "support/TonalLoops.h"
+#include "support/WholeFileStretch.h"
 
 #include <benchmark/benchmark.h>
-#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,113 +44,87 @@ const zoral::test::DrumLoop& loop()
     return made;
 }
 
+/** Tonal material, which the stretch runs in one pass: a pad of detuned saws with a kick on every
+    beat, as much of a full mix as the generated loops hold. */
+const zoral::SampleData& tonalLoop()
+{
+    static const auto made = zoral::test::tonalLoop (zoral::test::Material::padAndKicks, loopSeconds, rate);
+    return made.sample;
+}
+
+enum Material
+{
+    drums,
+    tonal
+};
+
+const zoral::SampleData& sourceOf (Material material)
+{
+    return material == drums ? loop().sample : tonalLoop();
+}
+
 double ratioOf (const benchmark::State& state)
 {
     return static_cast<double> (state.range (0)) / 10000.0;
 }
 
-/** The R2 reference's wall times of this run, by ratio argument. */
-std::map<long, double>& references()
+/** The R2 reference's wall times of this run, by material and ratio argument. */
+std::map<std::pair<Material, long>, double>& references()
 {
-    static std::map<long, double> seconds;
+    static std::map<std::pair<Material, long>, double> seconds;
     return seconds;
 }
 
-struct Quiet final : RubberBand::RubberBandStretcher::Logger
-{
-    void log (const char*) override {}
-    void log (const char*, double) override {}
-    void log (const char*, double, double) override {}
-};
-
-/** A whole-file, one-thread offline stretch with Rubber Band's own options; returns the frames
-    it produced (kept in 'out'). */
-int wholeFileStretch (const zoral::SampleData& in, double ratio, RubberBand::RubberBandStretcher::Options options,
-                      std::vector<std::vector<float>>& out)
-{
-    using RubberBand::RubberBandStretcher;
-    const auto length = static_cast<int> (std::llround (in.numFrames * ratio));
-    RubberBandStretcher stretcher (static_cast<size_t> (in.sampleRate), 2, std::make_shared<Quiet>(),
-                                   options | RubberBandStretcher::OptionProcessOffline |
-                                       RubberBandStretcher::OptionThreadingNever |
-                                       RubberBandStretcher::OptionChannelsTogether,
-                                   static_cast<double> (length) / in.numFrames);
-    constexpr int block = 16384;
-    stretcher.setExpectedInputDuration (static_cast<size_t> (in.numFrames));
-    stretcher.setMaxProcessSize (block);
-    out.assign (2, std::vector<float> (static_cast<size_t> (length) + block));
-    const float* from[2];
-    const auto at = [&] (int frame)
-    {
-        from[0] = in.channels[0].data() + frame;
-        from[1] = in.channels[1].data() + frame;
-    };
-    for (int start = 0; start < in.numFrames; start += block)
-    {
-        at (start);
-        const int count = std::min (block, in.numFrames - start);
-        stretcher.study (from, static_cast<size_t> (count), start + count >= in.numFrames);
-    }
-    int written = 0;
-    for (int start = 0; start < in.numFrames;)
-    {
-        const int count = std::min (
-            {static_cast<int> (std::max<size_t> (1, stretcher.getSamplesRequired())), block, in.numFrames - start});
-        at (start);
-        start += count;
-        stretcher.process (from, static_cast<size_t> (count), start >= in.numFrames);
-        while (stretcher.available() > 0 && written < length)
-        {
-            float* to[] = {out[0].data() + written, out[1].data() + written};
-            written += static_cast<int> (stretcher.retrieve (
-                to, static_cast<size_t> (std::min (stretcher.available(), length + block - written))));
-        }
-    }
-    return written;
-}
-
-void report (benchmark::State& state, double seconds)
+void report (benchmark::State& state, Material material, double seconds)
 {
     state.counters["seconds"] = seconds;
     state.counters["x_realtime"] = loopSeconds / seconds;
-    const auto reference = references().find (state.range (0));
+    const auto reference = references().find ({material, state.range (0)});
     if (reference != references().end())
         state.counters["x_R2_reference"] = seconds / reference->second;
 }
 
-/** engine 0: R2 (the reference), 1: R3 (the stretch before). */
-void WholeFileOneThread (benchmark::State& state, int engine)
+/** engine 0: R2 (the reference), 1: R3 (the stretch before it went to pieces, and what tonal
+    material gets now). */
+void WholeFileOneThread (benchmark::State& state, Material material, int engine)
 {
-    const auto options = engine == 0 ? RubberBand::RubberBandStretcher::OptionEngineFaster
-                                     : RubberBand::RubberBandStretcher::OptionEngineFiner;
-    std::vector<std::vector<float>> out;
+    const auto options = engine == 0 ? zoral::test::fasterEngine : zoral::test::finerEngine;
     std::vector<double> times;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (wholeFileStretch (loop().sample, ratioOf (state), options, out));
+        benchmark::DoNotOptimize (zoral::test::wholeFileStretch (sourceOf (material), ratioOf (state), options));
         times.push_back (secondsSince (start));
     }
     const double seconds = median (times);
     if (engine == 0)
-        references()[state.range (0)] = seconds;
-    report (state, seconds);
+        references()[{material, state.range (0)}] = seconds;
+    report (state, material, seconds);
 }
 void ReferenceR2 (benchmark::State& state)
 {
-    WholeFileOneThread (state, 0);
+    WholeFileOneThread (state, drums, 0);
 }
 void BeforeR3OneThread (benchmark::State& state)
 {
-    WholeFileOneThread (state, 1);
+    WholeFileOneThread (state, drums, 1);
+}
+void ReferenceR2PadWithKicks (benchmark::State& state)
+{
+    WholeFileOneThread (state, tonal, 0);
+}
+void R3OneThreadPadWithKicks (benchmark::State& state)
+{
+    WholeFileOneThread (state, tonal, 1);
 }
 BENCHMARK (ReferenceR2)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
 BENCHMARK (BeforeR3OneThread)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 
-void StretchDrumLoop (benchmark::State& state)
+/** The instrument's stretch of 'material': time, memory, and for drums the quality counters. */
+void StretchLoop (benchmark::State& state, Material material)
 {
     const double ratio = ratioOf (state);
-    const auto& source = loop().sample;
+    const auto& source = sourceOf (material);
     const long before = zoral::bench::statusKilobytes ("VmRSS:");
 
     long peakKb = 0;
@@ -163,18 +141,29 @@ void StretchDrumLoop (benchmark::State& state)
             state.SkipWithError ("the stretch failed");
         peakKb = std::max (peakKb, zoral::bench::statusKilobytes ("VmHWM:") - before);
     }
-    report (state, median (times));
+    report (state, material, median (times));
     state.counters["peakExtraMB"] = static_cast<double> (peakKb) / 1024.0;
     state.counters["outputMB"] = static_cast<double> (copy->numFrames) * 2 * 4 / 1e6;
 
-    if (isValid (*copy))
+    if (material == drums && isValid (*copy))
     {
         state.counters["onset_recall"] =
             zoral::test::onsetRecall (source, *copy, loop().hits, ratio, zoral::test::detectorReachSeconds);
         state.counters["preEcho_dB"] = zoral::test::preEchoDb (*copy, loop().hits, ratio);
     }
 }
+void StretchDrumLoop (benchmark::State& state)
+{
+    StretchLoop (state, drums);
+}
+void StretchPadWithKicks (benchmark::State& state)
+{
+    StretchLoop (state, tonal);
+}
 BENCHMARK (StretchDrumLoop)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (5);
+BENCHMARK (ReferenceR2PadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
+BENCHMARK (R3OneThreadPadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (StretchPadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
 
 /** Time from the stop request answering true to the stretch returning, 300 ms into a stretch. */
 void StopLatency (benchmark::State& state)

@@ -34,9 +34,9 @@ using RubberBand::RubberBandStretcher;
 // The R3 ("finer") engine: it keeps hits within about a millisecond of their place, and unlike
 // R2 it leaves tonal parts (kick bodies, bass, pads) clean and at their pitch. Its short window
 // would be four times faster, but it lets a tone under a hit dip by up to 22 dB just before the
-// hit (the standard window: 7 dB). What pre-echo the standard window leaves before a hit is
-// cleared afterwards (clearPreEchoes). Channels are stretched together so a centred hit stays
-// centred.
+// hit (the standard window: 7 dB). What pre-echo the standard window leaves before a hit that
+// rises out of quiet is cleared afterwards (clearPreEchoes). Channels are stretched together so a
+// centred hit stays centred.
 constexpr RubberBandStretcher::Options finerOptions =
     RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner |
     RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionChannelsTogether;
@@ -57,8 +57,9 @@ constexpr double maxStretcherRate = 192000.0;
 // (the stretcher would read silence past the end anyway), and the copy keeps the front.
 constexpr int minStretcherInputFrames = 16384;
 
-// A long input is stretched in pieces on every core. Pieces start at a hit, where the join is
-// masked; shorter pieces would spend more on the stretcher's start and end than they gain.
+// A long input is stretched in pieces on every core. Pieces start just before a hit that rises
+// out of quiet, where nothing hears the join; shorter pieces would spend more on the stretcher's
+// start and end than they gain.
 constexpr double pieceSeconds = 2.5;
 // A piece's cut is the strongest hit within this share of a piece around its even place.
 constexpr double cutSearchShare = 0.25;
@@ -268,8 +269,9 @@ struct Piece
     std::vector<std::vector<float>> leadIn;
 };
 
-/** Cuts at the strongest hit near each even division of the input into pieces of about
-    pieceSeconds; a division with no hit near it is left out, making that piece longer. */
+/** Cuts at the strongest of 'hits' (those that rise out of quiet) near each even division of the
+    input into pieces of about pieceSeconds; a division with no such hit near it is left out,
+    making that piece longer. */
 std::vector<int> chooseCuts (const std::vector<Onset>& hits, int inputLength, double sampleRate, int joinFrames)
 {
     const double pieceFrames = pieceSeconds * sampleRate;
@@ -430,8 +432,26 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
         return false;
     std::sort (hits.begin(), hits.end(), [] (const Onset& a, const Onset& b) { return a.position < b.position; });
 
+    // Only a hit rising out of quiet hides a join just before it, and only there is a pre-echo
+    // heard on its own: pads, melodies and swells are stretched in one pass, as a whole.
+    std::vector<int> quietStarts;
+    for (const auto& hit : hits)
+        quietStarts.push_back (hit.position);
+    const auto attacks = attackFrames (input, inputLength, numChannels, rate, quietStarts);
+    const auto rises = risesOutOfQuiet (input, inputLength, numChannels, rate, attacks);
+    std::vector<Onset> hitsOutOfQuiet;
+    std::vector<int> attacksOutOfQuiet;
+    for (size_t k = 0; k < hits.size(); ++k)
+        if (rises[k])
+        {
+            hitsOutOfQuiet.push_back (hits[k]);
+            attacksOutOfQuiet.push_back (attacks[k]);
+        }
+    if (stopping())
+        return false;
+
     const int joinFrames = static_cast<int> (std::lround (joinSeconds * rate));
-    const auto cuts = chooseCuts (hits, inputLength, rate, joinFrames);
+    const auto cuts = chooseCuts (hitsOutOfQuiet, inputLength, rate, joinFrames);
     auto pieces = planPieces (cuts, inputLength, outputLength, joinFrames);
     const double outputBytes = static_cast<double> (outputLength) * numChannels * sizeof (float);
     const size_t together =
@@ -443,11 +463,7 @@ bool stretchWhole (const float* const* input, int inputLength, float* const* out
         return false;
     joinPieces (pieces, output, numChannels);
 
-    std::vector<int> quietStarts;
-    for (const auto& hit : hits)
-        quietStarts.push_back (hit.position);
-    const auto hitFrames = attackFrames (input, inputLength, numChannels, rate, quietStarts);
-    clearPreEchoes (input, inputLength, output, outputLength, numChannels, rate, hitFrames);
+    clearPreEchoes (input, inputLength, output, outputLength, numChannels, rate, attacksOutOfQuiet);
     return true;
 }
 

@@ -19,11 +19,21 @@ constexpr double attackSearchSeconds = 0.010;
 constexpr float attackRise = 2.0f;
 constexpr float minAttackLevel = 1.0e-4f;
 
-constexpr double guardSeconds = 0.050;    // pre-echo of the stretcher's windows reaches this far back
-constexpr double blockSeconds = 0.001;    // gain steps: short against a hit, long against a period of treble
+constexpr double guardSeconds = 0.050; // pre-echo of the stretcher's windows reaches this far back
+constexpr double blockSeconds =
+    0.001; // levels are judged per block: short against a hit, long against a period of treble
 constexpr double lookBackSeconds = 0.020; // the input's level before a hit is its loudest over this
 constexpr double headroom = 4.0;          // energy above the input's allowed before lowering (6 dB)
 constexpr double silence = 1.0e-12;       // energy per frame the detector reads as silence (-120 dB)
+constexpr double gainGlideDbPerMs = 10.0; // the guard's gain moves no faster, so it never clicks ...
+constexpr double returnSeconds = 0.0005;  // ... but for its way back to 1 at the hit, a straight line over this
+constexpr double floorDb = -200.0;        // the deepest the guard lowers
+
+// A hit rises out of quiet when the input's loudest millisecond before it lies this far (in
+// energy, 30 dB) below the loudest of its first milliseconds.
+constexpr double quietSeconds = 0.030;
+constexpr double riseSeconds = 0.010;
+constexpr double quietBelowRise = 1.0e-3;
 
 /** Mean energy per frame over frames [from, to) of all channels together. */
 double energy (const float* const* channels, int numChannels, int from, int to) noexcept
@@ -35,29 +45,43 @@ double energy (const float* const* channels, int numChannels, int from, int to) 
     return to > from ? sum / (static_cast<double> (to - from) * numChannels) : 0.0;
 }
 
-/** Gains of the blocks before one hit, applied smoothly: each block's gain holds at its centre
-    and is interpolated between centres, the last ramping back to 1 at the hit; no frame gets less
-    than its own block's gain, so a block that needs none is never lowered for its neighbour. */
-void applyGains (float* const* output, int numChannels, int from, int to, int block, const std::vector<double>& gains)
+/** The loudest 'block'-frame stretch of frames [from, to), stepping from 'from'. */
+double loudestBlock (const float* const* channels, int numChannels, int from, int to, int block) noexcept
 {
-    const auto gainAt = [&] (int frame)
+    double loudest = 0.0;
+    for (int start = from; start < to; start += block)
+        loudest = std::max (loudest, energy (channels, numChannels, start, std::min (start + block, to)));
+    return loudest;
+}
+
+/** Lowers frames [from, to) (the hit at 'to') by the gains the blocks of 'block' frames need
+    (linear, one per block), glided: the gain in dB is the lowest curve that stays at or below each
+    block's gain and moves at most 'glide' dB per frame, raised where needed so that it leaves 0 dB
+    at 'from' no faster than that and is back at 1 at the hit along a straight line over 'back'
+    frames. 'db' is working room. */
+void applyGains (float* const* output, int numChannels, int from, int to, int block, const std::vector<double>& gains,
+                 double glide, int back, std::vector<double>& db)
+{
+    const int count = to - from;
+    db.resize (static_cast<size_t> (count));
+    for (int start = 0; start < count; start += block)
     {
-        const double position = (frame - from + 0.5) / block - 0.5; // in blocks, 0 at the first centre
-        if (position <= 0.0)
-            return gains.front();
-        const auto index = static_cast<size_t> (position);
-        const double fraction = position - static_cast<double> (index);
-        const double next = index + 1 < gains.size() ? gains[index + 1] : 1.0;
-        const double interpolated = index < gains.size() ? gains[index] + (next - gains[index]) * fraction : 1.0;
-        return std::max (interpolated,
-                         gains[std::min (gains.size() - 1, static_cast<size_t> ((frame - from) / block))]);
-    };
-    for (int i = from; i < to; ++i)
+        const double blockDb =
+            std::max (floorDb, 20.0 * std::log10 (std::max (1.0e-30, gains[static_cast<size_t> (start / block)])));
+        std::fill (db.begin() + start, db.begin() + std::min (start + block, count), blockDb);
+    }
+    for (size_t i = 1; i < db.size(); ++i)
+        db[i] = std::min (db[i], db[i - 1] + glide);
+    for (size_t i = db.size() - 1; i-- > 0;)
+        db[i] = std::min (db[i], db[i + 1] + glide);
+    for (int i = 0; i < count; ++i)
     {
-        const auto g = static_cast<float> (gainAt (i));
-        if (g < 1.0f)
+        const double fromStart = std::max (db[static_cast<size_t> (i)], -glide * (i + 1));
+        const double towardsHit = 1.0 - static_cast<double> (count - i) / back;
+        const auto gain = static_cast<float> (std::max (std::pow (10.0, fromStart / 20.0), towardsHit));
+        if (gain < 1.0f)
             for (int c = 0; c < numChannels; ++c)
-                output[c][i] *= g;
+                output[c][from + i] *= gain;
     }
 }
 
@@ -110,6 +134,30 @@ std::vector<int> attackFrames (const float* const* input, int inputLength, int n
     return attacks;
 }
 
+std::vector<bool> risesOutOfQuiet (const float* const* input, int inputLength, int numChannels, double sampleRate,
+                                   const std::vector<int>& attacks)
+{
+    const auto frames = [sampleRate] (double seconds)
+    { return std::max (1, static_cast<int> (std::lround (sampleRate * seconds))); };
+    const int ms = frames (blockSeconds), quietFrames = frames (quietSeconds), riseFrames = frames (riseSeconds);
+    std::vector<bool> rises;
+    for (const int attack : attacks)
+    {
+        if (attack < quietFrames || attack >= inputLength)
+        {
+            rises.push_back (false);
+            continue;
+        }
+        // Milliseconds counted back from the attack, so the last one ends at it.
+        double quiet = 0.0;
+        for (int end = attack; end > std::max (0, attack - quietFrames); end -= ms)
+            quiet = std::max (quiet, energy (input, numChannels, std::max (0, end - ms), end));
+        const double rise = loudestBlock (input, numChannels, attack, std::min (inputLength, attack + riseFrames), ms);
+        rises.push_back (rise > silence && quiet <= quietBelowRise * rise);
+    }
+    return rises;
+}
+
 void crossfade (float* const* output, int outStart, const float* const* incoming, int inStart, int count,
                 int numChannels, bool towardsIncoming) noexcept
 {
@@ -150,8 +198,10 @@ void clearPreEchoes (const float* const* input, int inputLength, float* const* o
     const int block = std::max (1, static_cast<int> (std::lround (sampleRate * blockSeconds)));
     const int guard = static_cast<int> (std::lround (sampleRate * guardSeconds));
     const int lookBack = static_cast<int> (std::lround (sampleRate * lookBackSeconds));
+    const double glide = gainGlideDbPerMs * 1000.0 / sampleRate;
+    const int back = std::max (1, static_cast<int> (std::lround (sampleRate * returnSeconds)));
 
-    std::vector<double> gains;
+    std::vector<double> gains, db;
     std::vector<double> inputLevels;
     int previousHit = 0;
     for (const int hit : hits)
@@ -185,7 +235,7 @@ void clearPreEchoes (const float* const* input, int inputLength, float* const* o
             allowed *= headroom;
             gains.push_back (produced > allowed ? std::sqrt (allowed / produced) : 1.0);
         }
-        applyGains (output, numChannels, from, stretchedHit, block, gains);
+        applyGains (output, numChannels, from, stretchedHit, block, gains, glide, back, db);
     }
 }
 

@@ -23,19 +23,31 @@ std::vector<int> attackFrames (const float* const* input, int inputLength, int n
 void crossfade (float* const* output, int outStart, const float* const* incoming, int inStart, int count,
                 int numChannels, bool towardsIncoming) noexcept;
 
+/** [worker] Which of the hits (attack frames, ascending) rise out of quiet: the loudest
+    millisecond of the input (all channels) in the 30 ms before the attack lies at least 30 dB
+    below the loudest in the 10 ms from it. Only there does nothing hear a join of two stretches
+    made just before the hit, and only there is the pre-echo a stretch spreads before the hit heard
+    on its own. A pad, a ringing note or a swell under a hit leaves it 'false'; so does a hit
+    within the first 30 ms, which has too little before it to tell. */
+std::vector<bool> risesOutOfQuiet (const float* const* input, int inputLength, int numChannels, double sampleRate,
+                                   const std::vector<int>& attacks);
+
 /** [worker] Takes out the pre-echo a frequency-domain stretch leaves before each hit.
 
     A stretcher spreads a hit over its analysis window, so a faint copy of the hit rises in the
     tens of milliseconds before it. Out of digital silence a pre-echo rises more steeply than the
     hit itself, and the onset detector then takes the pre-echo's start for the hit and, finding it
     too faint, reports nothing: stretched loops sliced badly. For each hit (input frames,
-    ascending) this lowers the output in the 50 ms before the hit's stretched place, 1 ms at a
-    time, to at most 6 dB above the loudest millisecond of the input in the 20 ms before the same
-    place, never reaching back before the previous hit. Sound that was there in the input (a pad, a
-    decaying tail) passes; only what the stretch added is lowered. Both channels get the same gain,
-    so the stereo image stays. input and output hold numChannels channels of inputLength and
-    outputLength frames, the output being the input stretched by outputLength / inputLength;
-    'hits' are where the hits start in the input (attackFrames). */
+    ascending; meant for the hits that rise out of quiet, see risesOutOfQuiet) this lowers the
+    output in the 50 ms before the hit's stretched place to at most 6 dB above the loudest
+    millisecond of the input in the 20 ms before the same place, never reaching back before the
+    previous hit. The level is judged 1 ms at a time, but the gain glides (at most 10 dB per ms,
+    leaving 0 dB where the guard begins) and comes back to 1 at the hit along a straight line over
+    its last half millisecond, so it never steps. Sound that was there in the input passes; only what the
+    stretch added is lowered. Both channels get the same gain, so the stereo image stays. input and
+    output hold numChannels channels of inputLength and outputLength frames, the output being the
+    input stretched by outputLength / inputLength; 'hits' are where the hits start in the input
+    (attackFrames). */
 void clearPreEchoes (const float* const* input, int inputLength, float* const* output, int outputLength,
                      int numChannels, double sampleRate, const std::vector<int>& hits);
 

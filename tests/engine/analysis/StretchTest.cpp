@@ -380,8 +380,9 @@ TEST (StretchDrumLoop, NothingRisesOutOfTheSilenceBeforeAHit)
 
 TEST (StretchDrumLoop, ToneUnderTheHitsKeepsItsLevelThroughout)
 {
-    // A long stretch runs in pieces that start at hits; a tone going on under the hits must come
-    // through every join without a dip. Noise bursts every 700 ms over a steady 440 Hz tone.
+    // A tone going on under the hits must come through without a dip: no join of two pieces may
+    // land where it is heard, and the stretcher's own dip before a hit stays what it is. Noise
+    // bursts every 700 ms over a steady 440 Hz tone.
     constexpr double rate = 44100.0;
     const int frames = static_cast<int> (20.0 * rate);
     auto tone = test::sine (frames, 440.0, rate, 0.3f);
@@ -435,10 +436,10 @@ TEST (StretchDrumLoop, ToneUnderTheHitsKeepsItsLevelThroughout)
 //==================================================================================================
 TEST (StretchThreads, StopRequestEndsEveryPieceAndIsAskedOnTheCallingThreadOnly)
 {
-    // A minute of loop runs in many pieces on helper threads. The owner's question may only be
-    // safe on its own thread (the processor's asks its pool job); its answer must still reach
-    // every helper, and nothing may be left running when the stretch returns.
-    const auto loop = test::sixteenthsLoop (60.0, 44100.0, 100.0, 440.0);
+    // A minute of loop whose hits rise out of silence runs in many pieces on helper threads. The
+    // owner's question may only be safe on its own thread (the processor's asks its pool job); its
+    // answer must still reach every helper, and nothing may be left running when the stretch returns.
+    const auto loop = test::sixteenthsLoop (60.0, 44100.0, 100.0);
     const auto& in = loop.sample.channels;
     const int outFrames = static_cast<int> (std::lround (loop.sample.numFrames * 1.25));
     std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<size_t> (outFrames)));
