@@ -47,6 +47,9 @@ constexpr juce::int64 maxReadableFrameBytes = 480 * 3 * 4;
       at least 8). JUCE's AIFF reader reads as many as the count says, past the chunk and the
       file, and files every one in a table that grows slower with each: a 1 KiB file counting
       65,535 comments kept the load busy for seconds (found by fuzzing the loader);
+    - a WAV list of cue labels ("LIST" of "adtl") that claims more bytes than follow it. JUCE's
+      WAV reader walks its entries until the claimed end; at the end of the file it reads nothing
+      and never gets there (a 2 KiB file hung the load for good, found by fuzzing the loader);
     - a WAV format chunk that names more channels than a readable frame has bytes, so that no
       sample size makes its frames readable. JUCE's WAV reader lays out such a header's channels
       one by one in time that grows with the square of their number, only for the load to refuse
@@ -92,6 +95,12 @@ bool hasHeaderNoReaderIsMadeFor (const juce::File& file)
             const auto held = std::min (length, total - body);
             const auto entries = held >= countBytes ? static_cast<juce::uint16> (in.readShortBigEndian()) : 0;
             if (countBytes + entries * smallestEntryBytes > std::max (held, countBytes))
+                return true;
+        }
+        if (riff && std::memcmp (type, "LIST", 4) == 0 && length > total - body)
+        {
+            char listType[4] = {};
+            if (in.read (listType, 4) == 4 && std::memcmp (listType, "adtl", 4) == 0)
                 return true;
         }
         if (riff && std::memcmp (type, "fmt ", 4) == 0 && length >= 4)

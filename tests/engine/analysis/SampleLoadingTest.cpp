@@ -287,6 +287,24 @@ const LoadCase loadCases[] = {
      edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "smpl", 60, 60); }),
      nullptr, pattern (1, 3000), 1.0e-4f},
+    // A list of cue labels ("LIST" of "adtl") that claims more bytes than the file holds: JUCE's
+    // reader walks its entries until the claimed end, and at the end of the file reads nothing for
+    // ever (a 2 KiB file hung the load, found by fuzzing the loader). Refused; a list that fits
+    // still loads.
+    {"WavCueLabelListLongerThanTheFile",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "LIST", 0x05000028u, 12);
+                 patch (f, offsetOf (f, "LIST") + 8, {'a', 'd', 't', 'l'});
+             }),
+     loadError::unsupportedFormat},
+    {"WavWithACueLabelListThatFits",
+     edited (fileOf<Wav> ("a.wav", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 appendChunk (f, "LIST", 12, 12);
+                 patch (f, offsetOf (f, "LIST") + 8, {'a', 'd', 't', 'l'});
+             }),
+     nullptr, pattern (1, 3000), 1.0e-4f},
     {"AiffInstrumentChunkLongerThanTheFile",
      edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
              [] (const juce::File& f) { appendChunk (f, "INST", 0xfffffff0u, 20); }),
