@@ -98,7 +98,7 @@ public:
     /** A SCRATCH press is moving the retrigger point. */
     bool draggingPoint = false;
     /** The 21 values the strip was last repainted for; read and written by the editor's refresh. */
-    double lastState[21] = {};
+    double lastState[22] = {};
     /** The cuts shown and edited, in frames of 'sample'. */
     chop::SliceSet slices;
     /** Slice being auditioned by a press, -1 none. */

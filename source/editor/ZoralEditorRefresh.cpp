@@ -187,6 +187,8 @@ void ZoralEditor::refreshStrip()
         juce::jlimit (0.0f, 1.0f, p.selStartParam->load()),
         juce::jlimit (0.0f, 1.0f, p.selEndParam->load()),
         (p.recording.load() ? 100.0 : 0.0) + w.draggingHandle * 10.0 + w.hoveredHandle,
+        // The recording counter's tenths of a second, as its text shows them.
+        p.recording.load() ? std::floor (p.takeSeconds.load() * 10.0 + 0.5) : -1.0,
     };
 
     // What the cuts are made from: mode, slice count, sensitivity, slicing, selection.

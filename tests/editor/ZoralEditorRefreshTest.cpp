@@ -75,6 +75,7 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
         const char* name;
         std::function<void (EditorRig&)> move;
         std::function<Areas (ZoralEditor&)> areas; ///< the first must be among the repaints
+        std::function<void (EditorRig&)> before = [] (EditorRig&) {}; ///< what stands before the move
     };
     const Case cases[] = {
         {"meter", [] (EditorRig& r) { r.processor().outputPeakRight = 0.5f; }, [] (ZoralEditor&) { return Areas{meterArea}; }},
@@ -94,12 +95,21 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
              r.processor().hostPlaying = true;
          },
          [] (ZoralEditor& e) { return Areas{e.statusLabel.getBounds(), e.playButton.getBounds()}; }},
+        // The strip's "RECORDING  <seconds>s" counts on while nothing else on it moves.
+        {"recording counter", [] (EditorRig& r) { r.processor().takeSeconds = 2.5; },
+         [] (ZoralEditor& e) { return Areas{e.waveform.getBounds(), e.recButton.getBounds()}; },
+         [] (EditorRig& r)
+         {
+             r.processor().recording = true;
+             r.processor().takeSeconds = 2.4;
+         }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         EditorRig r;
         r.show (toneSample());
+        c.before (r);
         settle (r);
         auto& repaints = r.watchRepaints();
         c.move (r);
