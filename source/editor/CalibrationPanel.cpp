@@ -135,6 +135,9 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
 CalibrationPanel::~CalibrationPanel()
 {
     stopTimer();
+    // Closing the window keeps a value still being typed into a row, as leaving its box does.
+    for (const auto& row : rows)
+        row->slider.hideTextBox (false);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> CalibrationPanel::createAccessibilityHandler()

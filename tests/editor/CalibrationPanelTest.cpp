@@ -339,6 +339,22 @@ TEST_F (CalibrationPanelTest, TypedValuesAreClampedAndSaved)
     EXPECT_DOUBLE_EQ (liveFeel().crossfadeMs, 2.0);
 }
 
+// The window closed while a row's value box is open keeps what was typed, as leaving the box does.
+TEST_F (CalibrationPanelTest, ATypedValueLeftOpenIsKeptWhenThePanelCloses)
+{
+    removeCalibrationFolder();
+    auto& box = textBox (slider (kCrossfadeMs));
+    box.showEditor();
+    ASSERT_NE (box.getCurrentTextEditor(), nullptr);
+    box.getCurrentTextEditor()->setText ("3.25", false);
+
+    panel.reset();
+    EXPECT_DOUBLE_EQ (liveFeel().crossfadeMs, 3.25);
+    FeelSettings saved;
+    saved.parseText (fileBytes ("feel.txt"));
+    EXPECT_DOUBLE_EQ (saved.crossfadeMs, 3.25);
+}
+
 TEST_F (CalibrationPanelTest, ZeroModeIsASwitchAndSkewedRowsHaveTheirValueMidTrack)
 {
     auto& zeroMode = slider (kZeroMode);
