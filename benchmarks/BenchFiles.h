@@ -18,13 +18,40 @@
 namespace zoral::bench
 {
 
-/** A stereo WAV in the temporary folder, removed again with this object: a 120 BPM pattern (a
-    decaying 60 Hz kick every beat, a noise hit on every eighth, over a quiet noise floor, panned a
-    little differently per channel). Written in chunks, so the writing process stays small. */
+/** A stereo WAV in the temporary folder, removed again with this object. Written in chunks, so
+    the writing process stays small. By default it holds a 120 BPM pattern (a decaying 60 Hz kick
+    every beat, a noise hit on every eighth, over a quiet noise floor, panned a little differently
+    per channel); given a loop, it holds that loop over and over. */
 class TemporaryWav
 {
 public:
+    /** Fills 'n' frames of the left and right channel from frame 'start' on. */
+    using Frames = std::function<void (int start, int n, float* left, float* right)>;
+
     TemporaryWav (int frames, double sampleRate, int bitsPerSample)
+        : TemporaryWav (frames, sampleRate, bitsPerSample, drumPattern (sampleRate))
+    {
+    }
+
+    /** 'loop' (one or two channels) repeated until 'frames' are written. */
+    TemporaryWav (int frames, double sampleRate, int bitsPerSample, const std::vector<std::vector<float>>& loop)
+        : TemporaryWav (frames, sampleRate, bitsPerSample,
+                        [&loop] (int start, int n, float* left, float* right)
+                        {
+                            const auto& l = loop.front();
+                            const auto& r = loop.back();
+                            const auto length = static_cast<int> (l.size());
+                            for (int i = 0; i < n; ++i)
+                            {
+                                const auto at = static_cast<size_t> ((start + i) % length);
+                                left[i] = l[at];
+                                right[i] = r[at];
+                            }
+                        })
+    {
+    }
+
+    TemporaryWav (int frames, double sampleRate, int bitsPerSample, const Frames& fill)
         : path (
               juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavo-bench", ".wav"))
     {
@@ -33,24 +60,10 @@ public:
             wav.createWriterFor (path.createOutputStream().release(), sampleRate, 2, bitsPerSample, {}, 0));
         constexpr int chunk = 65536;
         std::vector<float> left (chunk), right (chunk);
-        uint32_t noise = 1;
-        const int eighth = static_cast<int> (sampleRate * 0.25);
         for (int start = 0; start < frames; start += chunk)
         {
             const int n = std::min (chunk, frames - start);
-            for (int i = 0; i < n; ++i)
-            {
-                const int f = start + i;
-                const int sinceEighth = f % eighth;
-                const int sinceBeat = f % (2 * eighth);
-                noise = noise * 1664525u + 1013904223u;
-                const float white = static_cast<float> (noise >> 8) / 8388608.0f - 1.0f;
-                const float kick = std::exp (-sinceBeat / 2600.0f) *
-                                   std::sin (6.2831853f * 60.0f * sinceBeat / static_cast<float> (sampleRate));
-                const float hit = std::exp (-sinceEighth / 900.0f) * white;
-                left[(size_t)i] = 0.6f * kick + 0.3f * hit + 0.003f * white;
-                right[(size_t)i] = 0.5f * kick + 0.4f * hit + 0.003f * white;
-            }
+            fill (start, n, left.data(), right.data());
             const float* channels[] = {left.data(), right.data()};
             writer->writeFromFloatArrays (channels, 2, n);
         }
@@ -64,6 +77,27 @@ public:
     const juce::File& file() const noexcept { return path; }
 
 private:
+    static Frames drumPattern (double sampleRate)
+    {
+        return [sampleRate, noise = uint32_t{1}] (int start, int n, float* left, float* right) mutable
+        {
+            const int eighth = static_cast<int> (sampleRate * 0.25);
+            for (int i = 0; i < n; ++i)
+            {
+                const int f = start + i;
+                const int sinceEighth = f % eighth;
+                const int sinceBeat = f % (2 * eighth);
+                noise = noise * 1664525u + 1013904223u;
+                const float white = static_cast<float> (noise >> 8) / 8388608.0f - 1.0f;
+                const float kick = std::exp (-sinceBeat / 2600.0f) *
+                                   std::sin (6.2831853f * 60.0f * sinceBeat / static_cast<float> (sampleRate));
+                const float hit = std::exp (-sinceEighth / 900.0f) * white;
+                left[i] = 0.6f * kick + 0.3f * hit + 0.003f * white;
+                right[i] = 0.5f * kick + 0.4f * hit + 0.003f * white;
+            }
+        };
+    }
+
     juce::File path;
 };
 

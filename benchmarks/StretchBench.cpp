@@ -165,10 +165,11 @@ BENCHMARK (ReferenceR2PadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::k
 BENCHMARK (R3OneThreadPadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 BENCHMARK (StretchPadWithKicks)->Arg (8333)->Arg (12500)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
 
-/** Time from the stop request answering true to the stretch returning, 300 ms into a stretch. */
-void StopLatency (benchmark::State& state)
+/** Time from the stop request answering true to the stretch returning, 300 ms into a stretch: of
+    the pieces of drums, and of the one pass over tonal material. */
+void StopLatencyOf (benchmark::State& state, Material material)
 {
-    const auto& source = loop().sample;
+    const auto& source = sourceOf (material);
     std::vector<double> waits;
     for (auto _ : state)
     {
@@ -182,6 +183,15 @@ void StopLatency (benchmark::State& state)
     }
     zoral::bench::reportStopWaits (state, waits);
 }
+void StopLatency (benchmark::State& state)
+{
+    StopLatencyOf (state, drums);
+}
+void StopLatencyPadWithKicks (benchmark::State& state)
+{
+    StopLatencyOf (state, tonal);
+}
 BENCHMARK (StopLatency)->Arg (12500)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (7);
+BENCHMARK (StopLatencyPadWithKicks)->Arg (12500)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (7);
 
 } // namespace

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The largest file the instrument accepts, 30,000,000 stereo frames (11 min 20 s at 44.1 kHz), on
 // the worker's road: the whole load (decode, onsets, tempo) and the BPM SYNC stretch of the loaded
-// sample at a few ratios. Each runs once in a child process; a failure is reported as an error.
+// sample at a few ratios, for drums (cut into pieces between hits, stretched on every core) and for
+// tonal material (a pad with kicks, stretched in one pass over the whole file, on one thread). Each
+// runs once in a child process; a failure is reported as an error.
 // Figures: wall time, the peak resident memory the step added, and the sample's own float size.
 
 #include "engine/EngineConfig.h"
@@ -9,6 +11,7 @@
 #include "engine/analysis/Stretch.h"
 
 #include "BenchFiles.h"
+#include "support/TonalLoops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,16 +68,24 @@ void BM_WorstCaseLoad (benchmark::State& state)
 }
 BENCHMARK (BM_WorstCaseLoad)->Unit (benchmark::kSecond)->Iterations (1)->UseManualTime();
 
+/** The same length of tonal material: a minute of detuned saws with a kick on every beat, over and
+    over. Nothing in it rises out of quiet, so its stretch is one pass over the whole file. */
+const juce::File& largestTonalWav()
+{
+    static const auto minute = zoral::test::tonalLoop (zoral::test::Material::padAndKicks, 60.0, rate);
+    static const zoral::bench::TemporaryWav wav (frames, rate, 16, minute.sample.channels);
+    return wav.file();
+}
+
 /** Stretch ratio (stretched over unstretched length) in ten-thousandths, as the benchmark arg:
     0.8333 takes a 100 BPM sample to 120 BPM, 1.5 a 180 BPM one to 120, 2.5 a 300 BPM one to 120. */
-void BM_WorstCaseStretch (benchmark::State& state)
+void worstCaseStretch (benchmark::State& state, const juce::File& file)
 {
-    largestWav();
     const double ratio = static_cast<double> (state.range (0)) / 10000.0;
     for (auto _ : state)
     {
         std::shared_ptr<zoral::SampleData> source;
-        const auto m = zoral::bench::measureInChild ([&source] { source = zoral::loadSample (largestWav()).sample; },
+        const auto m = zoral::bench::measureInChild ([&source, &file] { source = zoral::loadSample (file).sample; },
                                                      [&source, ratio] (double* figures)
                                                      {
                                                          if (source == nullptr)
@@ -88,12 +99,22 @@ void BM_WorstCaseStretch (benchmark::State& state)
         state.counters["frames"] = m.figures[0];
     }
 }
-BENCHMARK (BM_WorstCaseStretch)
-    ->Arg (8333)
-    ->Arg (15000)
-    ->Arg (25000)
-    ->Unit (benchmark::kSecond)
-    ->Iterations (1)
-    ->UseManualTime();
+
+void BM_WorstCaseStretch (benchmark::State& state)
+{
+    worstCaseStretch (state, largestWav());
+}
+
+void BM_WorstCaseStretchTonal (benchmark::State& state)
+{
+    worstCaseStretch (state, largestTonalWav());
+}
+
+void atStretchRatios (benchmark::internal::Benchmark* b)
+{
+    b->Arg (8333)->Arg (15000)->Arg (25000)->Unit (benchmark::kSecond)->Iterations (1)->UseManualTime();
+}
+BENCHMARK (BM_WorstCaseStretch)->Apply (atStretchRatios);
+BENCHMARK (BM_WorstCaseStretchTonal)->Apply (atStretchRatios);
 
 } // namespace
