@@ -123,12 +123,17 @@ TEST (FreeSliceMailboxThreads, ReaderNeverUsesATornSnapshot)
             }
         });
 
-    for (int k = 0; k < publications; ++k)
+    // On a busy machine the reader may not get a core while the first publications go by: the
+    // writer goes on until the reader has taken a good number over (or gives up far later).
+    constexpr int takeOversWanted = 1000;
+    int published = 0;
+    for (; published < publications || (takenOver.load() < takeOversWanted && published < 100 * publications);
+         ++published)
     {
         chop::SliceSet set;
-        set.count = 1 + k % 64;
+        set.count = 1 + published % 64;
         for (int i = 0; i <= set.count; ++i)
-            set.bounds[i] = k;
+            set.bounds[i] = published;
         mailbox.publish (set);
     }
     done.store (true);
@@ -140,7 +145,7 @@ TEST (FreeSliceMailboxThreads, ReaderNeverUsesATornSnapshot)
 
     chop::SliceSet last;
     ASSERT_TRUE (mailbox.takeOver (last, false));
-    EXPECT_EQ (last.bounds[0], publications - 1) << "the finished last publication is not lost";
+    EXPECT_EQ (last.bounds[0], published - 1) << "the finished last publication is not lost";
 }
 
 } // namespace
