@@ -55,6 +55,7 @@ void ZoralKnob::setSkin (Skin newSkin)
     hasSkin = skin.recordImage.isValid();
     record.setPicture ({});
     recordCacheDiameter = 0.0f;
+    recordCacheScale = 0.0f;
     ringCache = {};
     ringCacheArea = {};
 

@@ -190,6 +190,58 @@ TEST (ZoralKnobSkinned, HighDensityDisplayDrawsTheSamePictureAtTwiceThePixels)
     EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, 300.0f / 380.0f * 175.2f, 0.0f)), spotRed), 6);
 }
 
+/** The sum of squared brightness steps between neighbouring pixels inside 'circle': how sharp a
+    picture is. */
+double edgeEnergy (const juce::Image& image, juce::Point<float> middle, float radius)
+{
+    double sum = 0.0;
+    const auto brightness = [&] (int x, int y) { return static_cast<double> (image.getPixelAt (x, y).getBrightness()); };
+    for (int y = 0; y < image.getHeight() - 1; ++y)
+        for (int x = 0; x < image.getWidth() - 1; ++x)
+            if (juce::Point<float> (static_cast<float> (x), static_cast<float> (y)).getDistanceFrom (middle) < radius)
+            {
+                const auto here = brightness (x, y);
+                sum += std::pow (brightness (x + 1, y) - here, 2.0) + std::pow (brightness (x, y + 1) - here, 2.0);
+            }
+    return sum;
+}
+
+TEST (ZoralKnobSkinned, BetweenTheScreensPixelsTheRecordIsAsSharpAsOnThem)
+{
+    // The window's speed knob at its place in the window, whose corner (45, 164) falls between the
+    // screen's pixels at 1.25 and 1.5, against the same knob one place over, where it falls on them.
+    struct Case
+    {
+        float scale;
+        juce::Point<int> between, on;
+    };
+    const Case cases[] = {{1.25f, {45, 164}, {44, 164}}, {1.5f, {45, 164}, {46, 164}}};
+    constexpr float turn = 0.7f;
+
+    const auto draw = [&] (float scale, juce::Point<int> place)
+    {
+        DrawRig rig;
+        rig.knob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
+                                                      skin::geometry::ringFillSpeed, skin::pink));
+        rig.knob.spinSpeed = turn / juce::MathConstants<double>::twoPi;
+        rig.knob.advanceSpin (1.0);
+        rig.parameter.setValueNotifyingHost (0.5f); // no lit ring
+        juce::Component window;
+        window.setBounds (0, 0, 500, 600);
+        window.addAndMakeVisible (rig.knob);
+        rig.knob.setTopLeftPosition (place);
+        const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+        // Inside the disc, clear of its edge and of the ring's inner glow.
+        return edgeEnergy (image, (place.toFloat() + centre) * scale, 0.85f * 262.0f * k * scale);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        EXPECT_GT (draw (c.scale, c.between) / draw (c.scale, c.on), 0.95);
+    }
+}
+
 TEST (ZoralKnobSkinned, MissingRingDropsOnlyTheRingAndGlow)
 {
     DrawRig rig;
