@@ -5,7 +5,10 @@
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace zoral
 {
@@ -48,6 +51,68 @@ int selectedDetent (int detents, float v)
 void strokeRadial (juce::Graphics& g, juce::Point<float> centre, float angle, float from, float to, float thickness)
 {
     g.drawLine (juce::Line<float> (onCircle (centre, from, angle), onCircle (centre, to, angle)), thickness);
+}
+
+/** The premultiplied channels of 'pixels' at (x, y), whole numbers on pixel centres, bilinear;
+    transparent outside. */
+std::array<float, 4> premultipliedAt (const juce::Image::BitmapData& pixels, float x, float y)
+{
+    const auto x0 = static_cast<int> (std::floor (x));
+    const auto y0 = static_cast<int> (std::floor (y));
+    const auto fx = x - static_cast<float> (x0);
+    const auto fy = y - static_cast<float> (y0);
+    std::array<float, 4> sum{};
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+        {
+            const auto px = x0 + dx;
+            const auto py = y0 + dy;
+            if (px < 0 || py < 0 || px >= pixels.width || py >= pixels.height)
+                continue;
+            const auto weight = (dx == 0 ? 1.0f - fx : fx) * (dy == 0 ? 1.0f - fy : fy);
+            const auto& p = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (px, py));
+            sum[0] += weight * p.getAlpha();
+            sum[1] += weight * p.getRed();
+            sum[2] += weight * p.getGreen();
+            sum[3] += weight * p.getBlue();
+        }
+    return sum;
+}
+
+/** The lit ring's rounded end beyond the point 'end' of its centre line, in device pixels: every
+    pixel within 'reach' of 'end', on the side 'beyond' points to, shows the ring's cross-section at
+    its distance from 'end', read from 'ring' (whose corner is at 'ringCorner') along the radius
+    'outward': the half towards the knob's centre from the ring's inner side, the rest from its
+    outer side. Against the end's own line it is exactly the ring there, so the two meet without a
+    seam. Returns the image and the device pixel of its corner. */
+std::pair<juce::Image, juce::Point<int>> roundedRingEnd (const juce::Image& ring, juce::Point<int> ringCorner,
+                                                          juce::Point<float> end, juce::Point<float> outward,
+                                                          juce::Point<float> beyond, float reach)
+{
+    const auto bounds = juce::Rectangle<float> (2.0f * reach + 2.0f, 2.0f * reach + 2.0f).withCentre (end).getSmallestIntegerContainer();
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    const juce::Image::BitmapData source (ring, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (image, juce::Image::BitmapData::readWrite);
+    const auto cornerCentre = ringCorner.toFloat() + juce::Point<float> (0.5f, 0.5f);
+    for (int y = 0; y < bounds.getHeight(); ++y)
+        for (int x = 0; x < bounds.getWidth(); ++x)
+        {
+            const juce::Point<float> q (static_cast<float> (bounds.getX() + x) + 0.5f - end.x,
+                                        static_cast<float> (bounds.getY() + y) + 0.5f - end.y);
+            const auto distance = q.getDistanceFromOrigin();
+            // The share of the pixel past the end's line (the ring's own clip covers the rest) and
+            // inside the band's reach.
+            const auto cover = juce::jlimit (0.0f, 1.0f, q.getDotProduct (beyond) + 0.5f)
+                               * juce::jlimit (0.0f, 1.0f, reach + 0.5f - distance);
+            if (cover <= 0.0f)
+                continue;
+            const auto across = q.getDotProduct (outward) >= 0.0f ? distance : -distance;
+            const auto from = end + outward * across - cornerCentre;
+            const auto c = premultipliedAt (source, from.x, from.y);
+            const auto channel = [cover] (float v) { return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (v * cover))); };
+            reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y))->setARGB (channel (c[0]), channel (c[1]), channel (c[2]), channel (c[3]));
+        }
+    return {image, bounds.getPosition()};
 }
 
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to)
@@ -347,6 +412,12 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
                 drawRing (g, mapping, centre, ringRadius);
             }
         }
+        // The end the pointer does not cover ends round, as a glowing tube does: the start of
+        // travel, or the centre of a bipolar knob.
+        if (mode == Mode::unipolar)
+            drawRingEnd (g, mapping, centre, ringRadius, halfBand, from, false);
+        else
+            drawRingEnd (g, mapping, centre, ringRadius, halfBand, 0.0f, angle < 0.0f);
         ringDrawn = true;
     }
 
@@ -484,7 +555,31 @@ void ZoralKnob::prepareRing (const device::Mapping& mapping, juce::Point<float> 
                                                                side / static_cast<float> (skin.ringImage.getHeight()))
                                      .translated (exact.getPosition() - ringCacheBounds.getPosition().toFloat()));
         ringCacheArea = exact;
+        for (auto& end : ringEnds)
+            end = {};
     }
+}
+
+void ZoralKnob::drawRingEnd (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius,
+                             float halfBand, float endAngle, bool beyondClockwise)
+{
+    const auto reach = halfBand * mapping.scale;
+    const auto end = onCircle (centre, ringRadius, endAngle);
+    if (!g.clipRegionIntersects (circle (end, halfBand).getSmallestIntegerContainer()))
+        return;
+
+    prepareRing (mapping, centre, ringRadius);
+    auto& cached = ringEnds[beyondClockwise ? 1 : 0];
+    if (cached.image.isNull())
+    {
+        const auto deviceAngle = endAngle + mapping.rotation;
+        const auto at = onCircle (centre.transformedBy (mapping.toDevice), ringRadius * mapping.scale, deviceAngle);
+        const juce::Point<float> outward (std::sin (deviceAngle), -std::cos (deviceAngle));
+        const juce::Point<float> clockwise (std::cos (deviceAngle), std::sin (deviceAngle));
+        std::tie (cached.image, cached.position) =
+            roundedRingEnd (ringCache, ringCacheBounds.getPosition(), at, outward, beyondClockwise ? clockwise : -clockwise, reach);
+    }
+    device::drawAtDevicePixels (g, mapping, cached.image, cached.position);
 }
 
 void ZoralKnob::paintFallback (juce::Graphics& g)

@@ -125,6 +125,8 @@ private:
     void drawRecord (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float recordRadius);
     void drawRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius);
     void prepareRing (const device::Mapping&, juce::Point<float> centre, float ringRadius);
+    void drawRingEnd (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
+                      float halfBand, float endAngle, bool beyondClockwise);
 
     Skin skin;
     bool hasSkin = false;
@@ -153,6 +155,14 @@ private:
     juce::Image ringCache;
     juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels
     juce::Rectangle<int> ringCacheBounds;  ///< the whole device pixels the cache covers
+    /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
+        (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
+    struct RingEnd
+    {
+        juce::Image image;
+        juce::Point<int> position; ///< device pixels
+    };
+    RingEnd ringEnds[2];
     double spinAngle = 0.0;
     float dragStartValue = 0.0f;
     int dragStartY = 0;

@@ -58,6 +58,8 @@ void ZoralKnob::setSkin (Skin newSkin)
     recordCacheScale = 0.0f;
     ringCache = {};
     ringCacheArea = {};
+    for (auto& end : ringEnds)
+        end = {};
 
     scratches.clear();
     juce::Random random (static_cast<juce::int64> (seed));

@@ -127,6 +127,50 @@ INSTANTIATE_TEST_SUITE_P (
                      ArcCase{"unipolarFromTheStart", ZoralKnob::Mode::unipolar, 0.5f, -100.0f, 60.0f}),
     CaseName{});
 
+struct RingEndCase
+{
+    const char* name;
+    ZoralKnob::Mode mode;
+    float value;
+    float endDegrees;       ///< where the lit ring ends without the pointer over it
+    bool beyondIsClockwise; ///< the side of that end the ring does not run on
+};
+
+using ZoralKnobRingEnd = NamedCaseTest<RingEndCase>;
+
+TEST_P (ZoralKnobRingEnd, EndsRoundWhereThePointerDoesNotCoverIt)
+{
+    const auto& c = GetParam();
+    DrawRig rig (c.mode);
+    rig.knob.setSkin (skinFixture());
+    const auto image = rig.draw (c.value);
+
+    // The fixture's ring is solid green, so the lit band shows exactly where it is drawn: past the
+    // end it goes on as a half disc as wide as the band (40 design units each side of the ring's
+    // centre line), not as a square-cut end.
+    const auto end = centre.getPointOnCircumference (ringRadius, c.endDegrees * degrees);
+    const juce::Point<float> outward (std::sin (c.endDegrees * degrees), -std::cos (c.endDegrees * degrees));
+    const auto clockwise = juce::Point<float> (std::cos (c.endDegrees * degrees), std::sin (c.endDegrees * degrees));
+    const auto beyond = c.beyondIsClockwise ? clockwise : -clockwise;
+    const auto at = [&] (float along, float across) { return (end + beyond * along + outward * across).roundToInt(); };
+    const auto halfBand = 40.0f * k;
+
+    EXPECT_LE (distanceNear (image, at (8.0f, 0.0f), ringGreen), 2) << "on the centre line, just past the end";
+    EXPECT_LE (distanceNear (image, at (0.7f * halfBand, 0.0f), ringGreen), 2) << "on the centre line, near the round";
+    EXPECT_LE (distanceNear (image, at (8.0f, 0.6f * halfBand), ringGreen), 2) << "inside the round, off the centre line";
+    // Where a square end would still be lit, the round has turned away.
+    EXPECT_GT (distanceNear (image, at (0.8f * halfBand, 0.8f * halfBand), ringGreen), 100) << "outer corner";
+    EXPECT_GT (distanceNear (image, at (0.8f * halfBand, -0.8f * halfBand), ringGreen), 100) << "inner corner";
+    EXPECT_GT (distanceNear (image, at (halfBand + 3.0f, 0.0f), ringGreen), 100) << "past the round";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobRingEnd,
+    testing::Values (RingEndCase{"unipolarAtTheStartOfTravel", ZoralKnob::Mode::unipolar, 0.6f, -140.0f, false},
+                     RingEndCase{"bipolarLitRightOfTheCentre", ZoralKnob::Mode::bipolar, 0.8f, 0.0f, false},
+                     RingEndCase{"bipolarLitLeftOfTheCentre", ZoralKnob::Mode::bipolar, 0.2f, 0.0f, true}),
+    CaseName{});
+
 TEST (ZoralKnobSkinned, MarkerIsAmberAtItsAngleAndAbsentWhenNegative)
 {
     DrawRig rig;
