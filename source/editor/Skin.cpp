@@ -213,6 +213,8 @@ void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double c
         if (f <= 0.0f)
             break;
         const float y = (top + static_cast<float> (geometry::meterSegments - 1 - i) * pitch) * art;
+        if (!g.clipRegionIntersects (juce::Rectangle<float> (x - glow, y - glow, 2.0f * glow, 2.0f * glow).getSmallestIntegerContainer()))
+            continue;
         const auto q = i < hotSegment ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
 
         g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));

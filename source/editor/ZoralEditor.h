@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/CalibrationPanel.h"
+#include "editor/DevicePixels.h"
 #include "editor/SkinGeometry.h"
 #include "editor/SkinLookAndFeel.h"
 #include "editor/TakeButton.h"
@@ -167,9 +168,9 @@ private:
     void toggleCalibrationPanel();
     void countKnobDrag();
 
-    /** 'background' resampled once to the pixels it covers on the screen at 'scale' (device pixels
-        per window pixel), so that a repaint copies it instead of resampling the full-size art. */
-    const juce::Image& backgroundAt (float scale);
+    /** 'background' resampled once to the pixels it covers on the screen through 'mapping', so
+        that a repaint copies it instead of resampling the full-size art. */
+    const juce::Image& backgroundAt (const device::Mapping& mapping);
 
     /** What one tick reads of the modes, once for all of its steps. */
     struct Modes

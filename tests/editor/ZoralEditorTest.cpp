@@ -228,6 +228,25 @@ TEST (ZoralEditorWindow, WithThePanelOpenTheArtStaysInTheTop965By724)
     EXPECT_GT (countPixels (image, {0, 300, 20, 400}, [fill] (juce::Colour c) { return c != fill; }), 0);
 }
 
+TEST (ZoralEditorWindow, TheArtLeftUndrawnUnderTheRecordsLeavesNoHoleAtAnyScale)
+{
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        EditorRig r;
+        r.tick();
+        auto& e = r.window();
+        // The first picture draws the art under the records too (they have not been drawn yet);
+        // the second leaves it to the records' opaque middles.
+        const auto everything = e.createComponentSnapshot (e.getLocalBounds(), true, scale);
+        ASSERT_FALSE (e.speedKnob.coveredArea().isEmpty());
+        ASSERT_FALSE (e.retrigKnob.coveredArea().isEmpty());
+        const auto leftOut = e.createComponentSnapshot (e.getLocalBounds(), true, scale);
+        ASSERT_EQ (leftOut.getBounds(), everything.getBounds());
+        EXPECT_FALSE (differ (leftOut, everything, leftOut.getBounds()));
+    }
+}
+
 // ---- LED meters -------------------------------------------------------------------------------------
 
 /** Window position of meter segment i (0 bottom .. 16 top) of the left (pink) or right (cyan) meter. */
