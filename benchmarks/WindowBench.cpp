@@ -13,6 +13,8 @@
 // Scenes, each at display scales 1, 1.25, 1.5 and 2 (juce::Desktop's global scale, which scales
 // the window in this process as a high-density display does):
 //
+//   Standstill      no sample, the playback record at standstill: nothing moves, so this is what
+//                   the refresh, JUCE's timers and the message loop cost on their own
 //   NoSample        no sample loaded: only the playback record turns (at +1x)
 //   RecordsTurning  a sample loaded, the retrigger on at a free rate, transport stopped: both
 //                   records turn, nothing sounds
@@ -42,6 +44,13 @@
 #include <memory>
 #include <thread>
 
+namespace juce
+{
+// The message loop's own step, which an application's loop repeats: it waits for the next event
+// and dispatches it. (juce_events defines it; no header declares it.)
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using zoral::ZoralAudioProcessor;
@@ -54,6 +63,7 @@ constexpr int measureMs = 10000;
 
 enum class Scene
 {
+    standstill,
     noSample,
     recordsTurning,
     scratchPlaying,
@@ -78,6 +88,17 @@ double threadCpuSeconds()
     timespec t{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+/** Runs the message loop for 'ms' as an application's loop runs it, asleep until the next event.
+    (MessageManager::runDispatchLoopUntil instead looks for events every millisecond, which would
+    cost more than some of the windows measured here.) */
+void runMessageLoop (int ms)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay (ms, [&done] { done = true; });
+    while (!done)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 /** A host's audio callback: one block every 512 / 48000 s on a thread of its own, with the MIDI a
@@ -146,7 +167,9 @@ public:
 void setUp (Scene scene, ZoralAudioProcessor& p)
 {
     using zoral::test::setParameter;
-    if (scene == Scene::noSample)
+    if (scene == Scene::standstill)
+        setParameter (p, "speed", 0.5f); // standstill
+    if (scene == Scene::noSample || scene == Scene::standstill)
         return;
     p.deliverSample (std::make_shared<zoral::SampleData> (zoral::bench::makeStereoSample (10.0, sampleRate)));
     switch (scene)
@@ -164,6 +187,7 @@ void setUp (Scene scene, ZoralAudioProcessor& p)
             setParameter (p, "chopVoices", 1.0f);    // OVERLAP
             setParameter (p, "chopSliceMode", 1.0f); // EVEN: eight slices whatever the material
             break;
+        case Scene::standstill:
         case Scene::noSample:
             break;
     }
@@ -202,7 +226,7 @@ void BM_Window (benchmark::State& state, Scene scene)
             zoral::test::pumpUntil ([&] { return processor.activeSample != nullptr; }, 1000);
             processor.pressPlay();
         }
-        zoral::test::pumpMessages (settleMs);
+        runMessageLoop (settleMs);
 
         for (auto _ : state)
         {
@@ -210,7 +234,7 @@ void BM_Window (benchmark::State& state, Scene scene)
             const auto cpuStart = processCpuSeconds();
             const auto audioStart = audio.cpuSeconds();
             const auto framesStart = counter.frames;
-            zoral::test::pumpMessages (measureMs);
+            runMessageLoop (measureMs);
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
             const auto cpu = processCpuSeconds() - cpuStart;
             const auto audioCpu = audio.cpuSeconds() - audioStart;
@@ -236,6 +260,7 @@ void applyScales (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
+BENCHMARK_CAPTURE (BM_Window, Standstill, Scene::standstill)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, NoSample, Scene::noSample)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, RecordsTurning, Scene::recordsTurning)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, ScratchPlaying, Scene::scratchPlaying)->Apply (applyScales);
