@@ -401,8 +401,8 @@ void ZoralEditor::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (plate.expanded (plate.getHeight()).getSmallestIntegerContainer()))
         skin::drawButtonImage (g, skin::image ("btn_readout.png"), plate, 1.0f);
 
-    skin::drawLedMeter (g, meterLevelLeft, skin::pink, geometry::meterLeftArtX);
-    skin::drawLedMeter (g, meterLevelRight, skin::cyan, geometry::meterRightArtX);
+    skin::drawLedMeter (g, meterLevelLeft, skin::pink, geometry::meterLeftArtX, &meterPictures);
+    skin::drawLedMeter (g, meterLevelRight, skin::cyan, geometry::meterRightArtX, &meterPictures);
 }
 
 const juce::Image& ZoralEditor::backgroundAt (const device::Mapping& mapping)

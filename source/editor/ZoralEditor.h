@@ -3,6 +3,7 @@
 
 #include "editor/CalibrationPanel.h"
 #include "editor/DevicePixels.h"
+#include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 #include "editor/SkinLookAndFeel.h"
 #include "editor/TakeButton.h"
@@ -199,6 +200,7 @@ private:
     void keepReadoutClearOf (const juce::String& status);
 
     juce::Image backgroundOnScreen;
+    skin::LedSegmentPictures meterPictures;
     /** The mode-dependent tooltips last given to the tempo box and the retrigger record (texts of
         Tooltips.h, so a pointer names one), so that a tick swaps them only when the mode changed. */
     const char* tempoBoxTip = nullptr;

@@ -370,6 +370,42 @@ TEST (ZoralEditorMeters, SilenceAfterPlayingLeavesThemDarkAndAQuietSignalStillSh
     }
 }
 
+TEST (ZoralEditorMeters, SegmentsCopiedFromTheirPicturesLookAsDrawnAtAnyScale)
+{
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        skin::LedSegmentPictures pictures;
+        const auto draw = [&] (skin::LedSegmentPictures* from)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (520.0f * scale), juce::roundToInt (520.0f * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (juce::Colour (0xFF0A0A0Cu));
+            // 0.7 leaves the twelfth segment partly lit, drawn from its circles either way.
+            skin::drawLedMeter (g, 0.7f, skin::pink, geometry::meterLeftArtX, from);
+            skin::drawLedMeter (g, 0.7f, skin::cyan, geometry::meterRightArtX, from);
+            return image;
+        };
+        const auto drawn = draw (nullptr);
+        draw (&pictures); // the first paint makes the pictures
+        const auto copied = draw (&pictures);
+        // Three circles blended one by one, or once together: rounding apart, except where JUCE
+        // flattens a circle's edge a little differently away from the screen's other pixels.
+        int worst = 0;
+        double total = 0.0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto d = channelDistance (drawn.getPixelAt (x, y), copied.getPixelAt (x, y));
+                worst = juce::jmax (worst, d);
+                total += d;
+            }
+        EXPECT_LE (worst, 24);
+        EXPECT_LT (total / (drawn.getWidth() * drawn.getHeight()), 0.01);
+    }
+}
+
 // ---- Where clicks land ------------------------------------------------------------------------------
 
 TEST (ZoralEditorPointer, AClickOnTheStatusLineReachesTheStrip)
