@@ -121,4 +121,39 @@ bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> cor
     return true;
 }
 
+void ScreenCopy::draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position)
+{
+    const auto m = mappingOf (g);
+    const auto& t = m.toDevice;
+    const auto* state = softwareStateOf (g);
+    // On whole pixels at full size JUCE copies the image anyway.
+    if (state == nullptr || (t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat01 == 0.0f && t.mat10 == 0.0f))
+    {
+        g.drawImageAt (image, position.x, position.y);
+        return;
+    }
+
+    const auto placed = image.getBounds().toFloat() + position.toFloat();
+    const auto onDevice = placed.transformedBy (t);
+    const juce::Point<float> corner (std::floor (onDevice.getX()) - 1.0f, std::floor (onDevice.getY()) - 1.0f);
+    const auto newOffset = placed.getPosition().transformedBy (t) - corner;
+    const auto newShape = t.withAbsoluteTranslation (0.0f, 0.0f);
+    const auto newQuality = state->interpolationQuality;
+    constexpr float tolerance = 1.0e-3f;
+    if (source != image || copy.isNull() || shape != newShape || offset.getDistanceFrom (newOffset) > tolerance || quality != newQuality)
+    {
+        source = image;
+        shape = newShape;
+        offset = newOffset;
+        quality = newQuality;
+        const auto size = (onDevice.getBottomRight() - corner).toInt() + juce::Point<int> (2, 2);
+        copy = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        juce::Graphics cg (copy);
+        cg.setImageResamplingQuality (quality);
+        cg.addTransform (t.translated (-corner));
+        cg.drawImageAt (image, position.x, position.y);
+    }
+    drawAtDevicePixels (g, m, copy, corner.toInt());
+}
+
 } // namespace zoral::device

@@ -59,4 +59,23 @@ std::optional<Canvas> canvasOf (juce::Graphics& g);
     copied nothing, when 'g' offers no such canvas. */
 bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut);
 
+/** An image that a component draws at a place of its own on every paint: resampled once for the
+    screen's pixels, where the display scale or the component's place between them would make JUCE
+    resample it on every paint, and copied from then on. The pixels are those JUCE's own drawing
+    would give. */
+class ScreenCopy
+{
+public:
+    /** Draws 'image' through 'g' with its top left corner at 'position' (component coordinates),
+        as juce::Graphics::drawImageAt would. */
+    void draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position);
+
+private:
+    juce::Image source;  ///< what the copy was made from (held, so that it is never another image at the same address)
+    juce::Image copy;
+    juce::AffineTransform shape;  ///< the mapping it was made for, less its translation
+    juce::Point<float> offset;    ///< the source's corner inside the copy
+    juce::Graphics::ResamplingQuality quality = juce::Graphics::mediumResamplingQuality;
+};
+
 } // namespace zoral::device

@@ -138,6 +138,42 @@ TEST (DevicePixels, CopyOntoStaysInsideTheClipAndLeavesOutWhatItIsTold)
         }
 }
 
+TEST (DevicePixels, AScreenCopyDrawsWhatJuceDrawsEveryTimeAndFollowsChanges)
+{
+    // Soft-edged, partly transparent content over a backdrop, as the strip's waveform is.
+    juce::Image content (juce::Image::ARGB, 60, 30, true);
+    {
+        juce::Graphics g (content);
+        g.setColour (juce::Colours::orange.withAlpha (0.7f));
+        g.fillEllipse (3.3f, 2.1f, 50.0f, 20.0f);
+        g.setColour (juce::Colours::white);
+        g.drawLine (0.0f, 29.0f, 59.0f, 4.0f, 1.3f);
+    }
+    const auto backdrop = noise (400, 400);
+
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        device::ScreenCopy copy;
+        // The same place twice (the second paint copies what the first made), then another one.
+        for (const auto& place : {juce::Point<int> (45, 31), juce::Point<int> (45, 31), juce::Point<int> (46, 30)})
+        {
+            const auto paintOver = [&] (auto&& draw)
+            {
+                auto image = backdrop.createCopy();
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setOrigin (place);
+                draw (g);
+                return image;
+            };
+            const auto ours = paintOver ([&] (juce::Graphics& g) { copy.draw (g, content, {7, 5}); });
+            const auto juces = paintOver ([&] (juce::Graphics& g) { g.drawImageAt (content, 7, 5); });
+            EXPECT_FALSE (test::differ (ours, juces, ours.getBounds())) << place.toString();
+        }
+    }
+}
+
 TEST (DevicePixels, NoCanvasThroughAShapedClipOrAtPartOpacity)
 {
     const auto image = noise (20, 20);
