@@ -250,39 +250,69 @@ double edgeEnergy (const juce::Image& image, juce::Point<float> middle, float ra
     return sum;
 }
 
-TEST (ZoralKnobSkinned, BetweenTheScreensPixelsTheRecordIsAsSharpAsOnThem)
+TEST (ZoralKnobSkinned, AtEveryScaleTheRecordIsAsSharpAsJucesOwnDrawing)
 {
     // The window's speed knob at its place in the window, whose corner (45, 164) falls between the
-    // screen's pixels at 1.25 and 1.5, against the same knob one place over, where it falls on them.
+    // screen's pixels at 1.25 and 1.5, against the same knob one place over, where it falls on them,
+    // and against JUCE drawing the record at that scale.
     struct Case
     {
         float scale;
         juce::Point<int> between, on;
     };
-    const Case cases[] = {{1.25f, {45, 164}, {44, 164}}, {1.5f, {45, 164}, {46, 164}}};
+    const Case cases[] = {{1.25f, {45, 164}, {44, 164}}, {1.5f, {45, 164}, {46, 164}}, {2.0f, {45, 164}, {45, 164}}};
     constexpr float turn = 0.7f;
+    const auto recordImage = skin::image ("record_speed.png");
+    const juce::Rectangle<int> window (0, 0, 500, 600);
+    // Inside the disc, clear of its edge and of the ring's inner glow.
+    const auto sharpness = [&] (const juce::Image& image, juce::Point<int> place, float scale)
+    { return edgeEnergy (image, (place.toFloat() + centre) * scale, 0.85f * 262.0f * k * scale); };
 
     const auto draw = [&] (float scale, juce::Point<int> place)
     {
         DrawRig rig;
-        rig.knob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
-                                                      skin::geometry::ringFillSpeed, skin::pink));
+        rig.knob.setSkin (ZoralKnob::Skin::fromImages (recordImage, {}, skin::image ("ring_speed.png"),
+                                                       skin::geometry::ringFillSpeed, skin::pink));
         rig.knob.spinSpeed = turn / juce::MathConstants<double>::twoPi;
         rig.knob.advanceSpin (1.0);
         rig.parameter.setValueNotifyingHost (0.5f); // no lit ring
-        juce::Component window;
-        window.setBounds (0, 0, 500, 600);
-        window.addAndMakeVisible (rig.knob);
+        juce::Component parent;
+        parent.setBounds (window);
+        parent.addAndMakeVisible (rig.knob);
         rig.knob.setTopLeftPosition (place);
-        const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
-        // Inside the disc, clear of its edge and of the ring's inner glow.
-        return edgeEnergy (image, (place.toFloat() + centre) * scale, 0.85f * 262.0f * k * scale);
+        return sharpness (parent.createComponentSnapshot (window, true, scale), place, scale);
+    };
+
+    // JUCE's own drawing at that scale: the picture resampled to the disc's size on the screen, then
+    // turned about the disc's centre on the screen's pixels.
+    const auto juceDrawing = [&] (float scale, juce::Point<int> place)
+    {
+        const auto diameter = 2.0f * 262.0f * k / static_cast<float> (skin::geometry::recordFill) * scale;
+        const auto side = static_cast<int> (std::ceil (diameter)) + 2;
+        juce::Image picture (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (picture);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed (recordImage, juce::AffineTransform::scale (diameter / static_cast<float> (recordImage.getWidth()))
+                                                     .translated ((static_cast<float> (side) - diameter) / 2.0f,
+                                                                  (static_cast<float> (side) - diameter) / 2.0f));
+        }
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (500.0f * scale), juce::roundToInt (600.0f * scale), true);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        const auto half = static_cast<float> (side) / 2.0f;
+        g.drawImageTransformed (picture, juce::AffineTransform::translation (-half, -half)
+                                             .rotated (turn)
+                                             .translated ((place.toFloat() + centre) * scale));
+        return sharpness (image, place, scale);
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.scale);
-        EXPECT_GT (draw (c.scale, c.between) / draw (c.scale, c.on), 0.95);
+        const auto between = draw (c.scale, c.between);
+        EXPECT_GT (between / draw (c.scale, c.on), 0.95);
+        EXPECT_GT (between / juceDrawing (c.scale, c.between), 0.95);
     }
 }
 
