@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   sox
   xvfb xauth python3
+  linux-perf valgrind
   fonts-inter fonts-jetbrains-mono fonts-dejavu-core
 )
 

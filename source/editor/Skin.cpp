@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/Skin.h"
 
+#include "editor/DevicePixels.h"
 #include "editor/FittedText.h"
 #include "editor/SkinGeometry.h"
 
 #include <TavoSkin.h>
+
+#include <algorithm>
 
 namespace zoral::skin
 {
@@ -194,7 +197,41 @@ juce::Rectangle<float> drawSmallKnob (juce::Graphics& g, const juce::Image& knob
     return {centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius};
 }
 
-void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX)
+void LedSegmentPictures::draw (juce::Graphics& g, juce::Point<float> centre, float reach, juce::Colour colour,
+                               const std::function<void (juce::Graphics&)>& drawCircles)
+{
+    // A picture fits wherever the centre falls on the same point between the screen's pixels at
+    // the same scale: the repaint's own origin only moves it by whole pixels.
+    const auto mapping = device::mappingOf (g);
+    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
+    const auto onDevice = centre.transformedBy (mapping.toDevice);
+    const auto deviceReach = reach * mapping.scale + 1.0f;
+    const juce::Point<float> corner (std::floor (onDevice.x - deviceReach), std::floor (onDevice.y - deviceReach));
+    const auto offset = onDevice - corner;
+    constexpr float tolerance = 1.0e-3f;
+
+    auto found = std::find_if (pictures.begin(), pictures.end(), [&] (const Picture& p)
+    {
+        return p.centre == centre && p.colour == colour.getARGB() && p.shape == shape && p.offset.getDistanceFrom (offset) < tolerance;
+    });
+    if (found == pictures.end())
+    {
+        const auto side = static_cast<int> (std::ceil (2.0f * deviceReach)) + 2;
+        Picture p{centre, colour.getARGB(), shape, offset, juce::Image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType())};
+        juce::Graphics pg (p.image);
+        pg.addTransform (mapping.toDevice.translated (-corner));
+        drawCircles (pg);
+        // One picture for each segment and colour: a new scale or place replaces the old ones.
+        pictures.erase (std::remove_if (pictures.begin(), pictures.end(), [&] (const Picture& q)
+                                        { return q.centre == centre && q.colour == p.colour; }),
+                        pictures.end());
+        pictures.push_back (std::move (p));
+        found = std::prev (pictures.end());
+    }
+    device::drawAtDevicePixels (g, mapping, found->image, corner.toInt());
+}
+
+void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX, LedSegmentPictures* pictures)
 {
     /** Segments from this index up are drawn whiter than the accent. */
     constexpr int hotSegment = 14;
@@ -207,20 +244,38 @@ void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double c
     const auto core = static_cast<float> (geometry::meterCoreArtDiameter) * art;
 
     const float lit = static_cast<float> (geometry::meterSegments) * level;
+    // The meter's own column as the clip: JUCE fits each circle to the clip's bounds, and a clip
+    // of several distant areas (a turning record's, say) would make every circle cost as much as
+    // all of them.
+    juce::Graphics::ScopedSaveState state (g);
+    const auto firstY = top * art;
+    const auto lastY = (top + static_cast<float> (geometry::meterSegments - 1) * pitch) * art;
+    if (!g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (x - glow, firstY - glow, x + glow, lastY + glow)
+                                 .getSmallestIntegerContainer()))
+        return;
     for (int i = 0; i < geometry::meterSegments; ++i)
     {
         const float f = juce::jlimit (0.0f, 1.0f, lit - static_cast<float> (i));
         if (f <= 0.0f)
             break;
         const float y = (top + static_cast<float> (geometry::meterSegments - 1 - i) * pitch) * art;
+        if (!g.clipRegionIntersects (juce::Rectangle<float> (x - glow, y - glow, 2.0f * glow, 2.0f * glow).getSmallestIntegerContainer()))
+            continue;
         const auto q = i < hotSegment ? accent : juce::Colours::white.interpolatedWith (accent, 0.35f);
 
-        g.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));
-        g.fillEllipse (x - glow, y - glow, 2.0f * glow, 2.0f * glow);
-        g.setColour (q.withAlpha (0.95f * f));
-        g.fillEllipse (x - dot * 0.5f, y - dot * 0.5f, dot, dot);
-        g.setColour (juce::Colours::white.withAlpha (0.7f * f));
-        g.fillEllipse (x - core * 0.5f, y - core * 0.5f, core, core);
+        const auto circles = [&] (juce::Graphics& to)
+        {
+            to.setGradientFill (juce::ColourGradient (q.withAlpha (0.55f * f), x, y, q.withAlpha (0.0f), x + glow, y, true));
+            to.fillEllipse (x - glow, y - glow, 2.0f * glow, 2.0f * glow);
+            to.setColour (q.withAlpha (0.95f * f));
+            to.fillEllipse (x - dot * 0.5f, y - dot * 0.5f, dot, dot);
+            to.setColour (juce::Colours::white.withAlpha (0.7f * f));
+            to.fillEllipse (x - core * 0.5f, y - core * 0.5f, core, core);
+        };
+        if (pictures != nullptr && f >= 1.0f)
+            pictures->draw (g, {x, y}, glow, q, circles);
+        else
+            circles (g);
     }
 }
 

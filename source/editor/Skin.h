@@ -3,6 +3,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 /** The skin's shared pieces: colours, the one font, the embedded images, and the drawing of the
     skinned controls that the look-and-feel, the window and the artwork preview share. Message
     thread only, like everything that draws. */
@@ -62,9 +65,33 @@ void drawButtonText (juce::Graphics& g, const juce::String& text, juce::Rectangl
 juce::Rectangle<float> drawSmallKnob (juce::Graphics& g, const juce::Image& knob, juce::Rectangle<float> area,
                                       float angle, juce::Colour accent);
 
+/** Fully lit LED segments, each drawn once for the screen's pixels, so that a meter's repaint copies
+    them instead of filling three circles per segment again. Message thread only. */
+class LedSegmentPictures
+{
+public:
+    /** Draws the segment whose three circles 'drawCircles' fills (in window pixels, about 'centre',
+        'reach' at the most from it) through 'g': from its picture, drawn first if there is none
+        for these pixels. 'colour' tells segments at one place apart. */
+    void draw (juce::Graphics& g, juce::Point<float> centre, float reach, juce::Colour colour,
+               const std::function<void (juce::Graphics&)>& drawCircles);
+
+private:
+    struct Picture
+    {
+        juce::Point<float> centre;
+        juce::uint32 colour = 0;
+        juce::AffineTransform shape;       ///< the mapping to device pixels, less its translation
+        juce::Point<float> offset;         ///< the centre's place inside 'image'
+        juce::Image image;
+    };
+    std::vector<Picture> pictures;
+};
+
 /** One LED meter of the window, its 17 segments on the column 'columnArtX' (background pixels) lit
     from the bottom up to 'level' (0..1); the last lit segment shows at the strength of its
-    fraction, the top three whiter than 'accent'. Drawn in window pixels. */
-void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX);
+    fraction, the top three whiter than 'accent'. Drawn in window pixels; with 'pictures', the
+    fully lit segments are copied from there. */
+void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX, LedSegmentPictures* pictures = nullptr);
 
 } // namespace zoral::skin

@@ -187,7 +187,7 @@ void WaveformView::paint (juce::Graphics& g)
 
     // No background of its own: the window's artwork shows through.
     if (peaks.isValid())
-        g.drawImageAt (peaks, 0, 0);
+        peaksOnScreen.draw (g, peaks, {});
 
     const bool valid = hasValidSample();
     if (!valid)

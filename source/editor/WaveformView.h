@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/DevicePixels.h"
 #include "editor/FileDragOut.h"
 #include "engine/SampleData.h"
 #include "engine/Slicing.h"
@@ -93,6 +94,8 @@ public:
     std::shared_ptr<const SampleData> sample;
     /** The waveform, one column per pixel, the strip's size. */
     juce::Image peaks;
+    /** 'peaks' as the screen shows it, at display scales where JUCE would resample it every paint. */
+    device::ScreenCopy peaksOnScreen;
     /** An external file drag is over the strip. */
     bool dragOver = false;
     /** A SCRATCH press is moving the retrigger point. */

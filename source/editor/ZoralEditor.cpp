@@ -3,6 +3,7 @@
 
 #include "editor/ZoralEditor.h"
 
+#include "editor/DevicePixels.h"
 #include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "editor/SkinPlaces.h"
@@ -347,33 +348,72 @@ void ZoralEditor::buildChild (const LayoutRow& row)
 
 void ZoralEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (windowFill);
+    // Most frames repaint a turning record or a meter: what lies wholly outside the clip is not
+    // drawn, and the fill only where the art does not cover it (below the art while the calibration
+    // panel is open, and the art's edge pixels, which a scale between whole numbers may leave
+    // partly uncovered).
+    const juce::Rectangle<int> artArea (windowWidth, windowHeight);
+    if (!background.isValid())
+    {
+        g.fillAll (windowFill);
+    }
+    else if (!artArea.reduced (1).contains (g.getClipBounds()))
+    {
+        juce::RectangleList<int> uncovered (getLocalBounds());
+        uncovered.subtract (artArea.reduced (1));
+        g.setColour (windowFill);
+        g.fillRectList (uncovered);
+    }
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    // The art covers the design size only; below it, with the calibration panel open, the fill shows.
     if (background.isValid())
     {
-        const auto& art = backgroundAt (g.getInternalContext().getPhysicalPixelScaleFactor());
-        g.drawImageTransformed (art, juce::AffineTransform::scale (
-                                         static_cast<float> (windowWidth) / static_cast<float> (art.getWidth()),
-                                         static_cast<float> (windowHeight) / static_cast<float> (art.getHeight())));
+        const auto mapping = device::mappingOf (g);
+        const auto& art = backgroundAt (mapping);
+        // The records' opaque middles cover the art under them on every paint.
+        juce::RectangleList<int> covered;
+        for (const auto* knob : {&speedKnob, &retrigKnob, &chopKnob})
+            if (knob->isVisible() && knob->getAlpha() >= 1.0f)
+                covered.addWithoutMerging (knob->coveredArea() + knob->getPosition());
+
+        // On the screen's own pixels the art is copied straight in; else JUCE draws it.
+        bool copied = false;
+        if (const auto corner = device::wholeDevicePixelAt (mapping, {}))
+        {
+            juce::RectangleList<int> coveredPixels;
+            for (const auto& area : covered)
+                coveredPixels.addWithoutMerging (device::devicePixelsWithin (mapping, area.toFloat()));
+            copied = device::copyOnto (g, art, *corner, coveredPixels);
+        }
+        if (!copied)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            for (const auto& area : covered)
+                g.excludeClipRegion (area);
+            g.drawImageTransformed (art, juce::AffineTransform::scale (
+                                             static_cast<float> (windowWidth) / static_cast<float> (art.getWidth()),
+                                             static_cast<float> (windowHeight) / static_cast<float> (art.getHeight())));
+        }
     }
 
-    skin::drawButtonImage (g, skin::image ("btn_readout.png"),
-                           geometry::tempoPlateArt() * geometry::windowPixelsPerArtPixel,
-                           1.0f);
+    const auto plate = geometry::tempoPlateArt() * geometry::windowPixelsPerArtPixel;
+    // Its glow reaches a seventh of its height beyond it; the check allows a whole height.
+    if (g.clipRegionIntersects (plate.expanded (plate.getHeight()).getSmallestIntegerContainer()))
+        skin::drawButtonImage (g, skin::image ("btn_readout.png"), plate, 1.0f);
 
-    skin::drawLedMeter (g, meterLevelLeft, skin::pink, geometry::meterLeftArtX);
-    skin::drawLedMeter (g, meterLevelRight, skin::cyan, geometry::meterRightArtX);
+    skin::drawLedMeter (g, meterLevelLeft, skin::pink, geometry::meterLeftArtX, &meterPictures);
+    skin::drawLedMeter (g, meterLevelRight, skin::cyan, geometry::meterRightArtX, &meterPictures);
 }
 
-const juce::Image& ZoralEditor::backgroundAt (float scale)
+const juce::Image& ZoralEditor::backgroundAt (const device::Mapping& mapping)
 {
-    const int width = juce::roundToInt (static_cast<float> (windowWidth) * scale);
-    const int height = juce::roundToInt (static_cast<float> (windowHeight) * scale);
+    const auto& t = mapping.toDevice;
+    const int width = juce::roundToInt (static_cast<float> (windowWidth) * std::hypot (t.mat00, t.mat10));
+    const int height = juce::roundToInt (static_cast<float> (windowHeight) * std::hypot (t.mat01, t.mat11));
     if (backgroundOnScreen.getWidth() != width || backgroundOnScreen.getHeight() != height)
     {
-        backgroundOnScreen = juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false);
+        // Opaque, but ARGB as the screen's own pixels are, so that a repaint copies it unconverted.
+        backgroundOnScreen = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false);
         juce::Graphics g (backgroundOnScreen);
         // The resampled art can leave part of an edge pixel uncovered: that part shows the window's
         // fill, not whatever the fresh image's memory held.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "editor/CalibrationPanel.h"
+#include "editor/DevicePixels.h"
+#include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 #include "editor/SkinLookAndFeel.h"
 #include "editor/TakeButton.h"
@@ -167,9 +169,9 @@ private:
     void toggleCalibrationPanel();
     void countKnobDrag();
 
-    /** 'background' resampled once to the pixels it covers on the screen at 'scale' (device pixels
-        per window pixel), so that a repaint copies it instead of resampling the full-size art. */
-    const juce::Image& backgroundAt (float scale);
+    /** 'background' resampled once to the pixels it covers on the screen through 'mapping', so
+        that a repaint copies it instead of resampling the full-size art. */
+    const juce::Image& backgroundAt (const device::Mapping& mapping);
 
     /** What one tick reads of the modes, once for all of its steps. */
     struct Modes
@@ -198,6 +200,7 @@ private:
     void keepReadoutClearOf (const juce::String& status);
 
     juce::Image backgroundOnScreen;
+    skin::LedSegmentPictures meterPictures;
     /** The mode-dependent tooltips last given to the tempo box and the retrigger record (texts of
         Tooltips.h, so a pointer names one), so that a tick swaps them only when the mode changed. */
     const char* tempoBoxTip = nullptr;

@@ -5,7 +5,10 @@
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace zoral
 {
@@ -48,6 +51,68 @@ int selectedDetent (int detents, float v)
 void strokeRadial (juce::Graphics& g, juce::Point<float> centre, float angle, float from, float to, float thickness)
 {
     g.drawLine (juce::Line<float> (onCircle (centre, from, angle), onCircle (centre, to, angle)), thickness);
+}
+
+/** The premultiplied channels of 'pixels' at (x, y), whole numbers on pixel centres, bilinear;
+    transparent outside. */
+std::array<float, 4> premultipliedAt (const juce::Image::BitmapData& pixels, float x, float y)
+{
+    const auto x0 = static_cast<int> (std::floor (x));
+    const auto y0 = static_cast<int> (std::floor (y));
+    const auto fx = x - static_cast<float> (x0);
+    const auto fy = y - static_cast<float> (y0);
+    std::array<float, 4> sum{};
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+        {
+            const auto px = x0 + dx;
+            const auto py = y0 + dy;
+            if (px < 0 || py < 0 || px >= pixels.width || py >= pixels.height)
+                continue;
+            const auto weight = (dx == 0 ? 1.0f - fx : fx) * (dy == 0 ? 1.0f - fy : fy);
+            const auto& p = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (px, py));
+            sum[0] += weight * p.getAlpha();
+            sum[1] += weight * p.getRed();
+            sum[2] += weight * p.getGreen();
+            sum[3] += weight * p.getBlue();
+        }
+    return sum;
+}
+
+/** The lit ring's rounded end beyond the point 'end' of its centre line, in device pixels: every
+    pixel within 'reach' of 'end', on the side 'beyond' points to, shows the ring's cross-section at
+    its distance from 'end', read from 'ring' (whose corner is at 'ringCorner') along the radius
+    'outward': the half towards the knob's centre from the ring's inner side, the rest from its
+    outer side. Against the end's own line it is exactly the ring there, so the two meet without a
+    seam. Returns the image and the device pixel of its corner. */
+std::pair<juce::Image, juce::Point<int>> roundedRingEnd (const juce::Image& ring, juce::Point<int> ringCorner,
+                                                          juce::Point<float> end, juce::Point<float> outward,
+                                                          juce::Point<float> beyond, float reach)
+{
+    const auto bounds = juce::Rectangle<float> (2.0f * reach + 2.0f, 2.0f * reach + 2.0f).withCentre (end).getSmallestIntegerContainer();
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    const juce::Image::BitmapData source (ring, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (image, juce::Image::BitmapData::readWrite);
+    const auto cornerCentre = ringCorner.toFloat() + juce::Point<float> (0.5f, 0.5f);
+    for (int y = 0; y < bounds.getHeight(); ++y)
+        for (int x = 0; x < bounds.getWidth(); ++x)
+        {
+            const juce::Point<float> q (static_cast<float> (bounds.getX() + x) + 0.5f - end.x,
+                                        static_cast<float> (bounds.getY() + y) + 0.5f - end.y);
+            const auto distance = q.getDistanceFromOrigin();
+            // The share of the pixel past the end's line (the ring's own clip covers the rest) and
+            // inside the band's reach.
+            const auto cover = juce::jlimit (0.0f, 1.0f, q.getDotProduct (beyond) + 0.5f)
+                               * juce::jlimit (0.0f, 1.0f, reach + 0.5f - distance);
+            if (cover <= 0.0f)
+                continue;
+            const auto across = q.getDotProduct (outward) >= 0.0f ? distance : -distance;
+            const auto from = end + outward * across - cornerCentre;
+            const auto c = premultipliedAt (source, from.x, from.y);
+            const auto channel = [cover] (float v) { return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (v * cover))); };
+            reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y))->setARGB (channel (c[0]), channel (c[1]), channel (c[2]), channel (c[3]));
+        }
+    return {image, bounds.getPosition()};
 }
 
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to)
@@ -259,15 +324,38 @@ void ZoralKnob::repaintIfChanged()
     const float now[] = {static_cast<float> (spinAngle), value(), static_cast<float> (detents), marker};
     float* const cache[] = {&lastPaintedAngle, &lastPaintedValue, &lastPaintedDetents, &lastPaintedMarker};
 
-    bool changed = false;
+    bool changed[4];
     for (size_t i = 0; i < 4; ++i)
-        changed = changed || !(now[i] == *cache[i]); // a NaN never equals, so it repaints
+        changed[i] = !(now[i] == *cache[i]); // a NaN never equals, so it repaints
 
-    if (!changed)
+    if (!(changed[0] || changed[1] || changed[2] || changed[3]))
         return;
     for (size_t i = 0; i < 4; ++i)
         *cache[i] = now[i];
+
+    // A turn changes the record and nothing around it: the ring, ticks, marker and pointer stay.
+    if (!(changed[1] || changed[2] || changed[3]))
+    {
+        repaint (discArea());
+        return;
+    }
     repaint();
+}
+
+float ZoralKnob::discRadius() const
+{
+    if (hasSkin)
+        return skin.recordRadiusUnits * (static_cast<float> (getWidth()) / 2.0f) / skin.halfWidthUnits;
+    return static_cast<float> (fallbackRecord.getWidth()) / 2.0f;
+}
+
+juce::Rectangle<int> ZoralKnob::discArea() const
+{
+    // One rectangle: every rectangle of a repaint is a transfer to the screen of its own, which
+    // costs more than the few pixels a closer fit round the disc's edge would leave out. The
+    // extra pixel of radius holds the disc's soft edge.
+    const auto radius = discRadius() + 1.0f;
+    return circle (getLocalBounds().toFloat().getCentre(), radius).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 //==================================================================================================
@@ -297,29 +385,49 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     const auto ringRadius = skin.ringRadiusUnits * k;
     const auto v = value();
     const auto angle = angleOf (v);
+    // Most frames repaint only the turning disc: what lies wholly outside the clip is not drawn.
+    const auto shows = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    drawRecord (g, centre, recordRadius, scale);
+    const auto mapping = device::mappingOf (g);
+    drawRecord (g, mapping, centre, recordRadius);
     g.setOpacity (1.0f);
 
     const auto [from, to] = arcLimits (mode, angle);
     bool ringDrawn = false;
     if (skin.ringImage.isValid() && to - from > 0.004f)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        const auto outer = ringRadius + 40.0f * k;
-        const auto inner = ringRadius - 40.0f * k;
-        juce::Path band;
-        band.addPieSegment (circle (centre, outer), from, to, inner / outer);
-        g.reduceClipRegion (band);
-        g.setOpacity (1.0f);
-        drawRing (g, centre, ringRadius, scale);
+        const auto halfBand = 40.0f * k;
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            const auto outer = ringRadius + halfBand;
+            const auto inner = ringRadius - halfBand;
+            juce::Path band;
+            band.addPieSegment (circle (centre, outer), from, to, inner / outer);
+            if (shows (band.getBounds()))
+            {
+                g.reduceClipRegion (band);
+                g.setOpacity (1.0f);
+                drawRing (g, mapping, centre, ringRadius);
+            }
+        }
+        // The end the pointer does not cover ends round, as a glowing tube does: the start of
+        // travel, or the centre of a bipolar knob.
+        if (mode == Mode::unipolar)
+            drawRingEnd (g, mapping, centre, ringRadius, halfBand, from, false);
+        else
+            drawRingEnd (g, mapping, centre, ringRadius, halfBand, 0.0f, angle < 0.0f);
         ringDrawn = true;
     }
 
     const auto tickBase = ringRadius + 14.0f * k;
+    const auto radial = [&] (float at, float inner, float outer, float thickness)
+    {
+        const juce::Line<float> line (onCircle (centre, inner, at), onCircle (centre, outer, at));
+        if (shows (juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (thickness)))
+            g.drawLine (line, thickness);
+    };
     if (mode == Mode::unipolar && detents >= 2)
     {
         const auto selected = selectedDetent (detents, v);
@@ -328,30 +436,31 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
             const auto at = static_cast<float> (i) / static_cast<float> (detents - 1) * 2.0f * halfTravel - halfTravel;
             const auto isSelected = i == selected;
             g.setColour (isSelected ? skin.accent.brighter (0.4f) : juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x73)));
-            strokeRadial (g, centre, at, tickBase, ringRadius + (isSelected ? 30.0f : 24.0f) * k,
-                          juce::jmax ((isSelected ? 3.2f : 1.8f) * k, 1.0f));
+            radial (at, tickBase, ringRadius + (isSelected ? 30.0f : 24.0f) * k, juce::jmax ((isSelected ? 3.2f : 1.8f) * k, 1.0f));
         }
     }
     else if (mode == Mode::bipolar)
     {
         g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xBF)));
-        strokeRadial (g, centre, 0.0f, ringRadius - 16.0f * k, ringRadius + 22.0f * k, juce::jmax (2.4f * k, 1.0f));
+        radial (0.0f, ringRadius - 16.0f * k, ringRadius + 22.0f * k, juce::jmax (2.4f * k, 1.0f));
     }
 
     if (marker >= 0.0f)
     {
         g.setColour (skin::amber);
-        strokeRadial (g, centre, angleOf (marker), tickBase, ringRadius + 32.0f * k, juce::jmax (3.0f * k, 1.0f));
+        radial (angleOf (marker), tickBase, ringRadius + 32.0f * k, juce::jmax (3.0f * k, 1.0f));
     }
 
     const auto pointer = onCircle (centre, ringRadius, angle);
+    const auto glowRadius = 25.6f * k;
+    if (!shows (circle (pointer, glowRadius)))
+        return;
     const auto shadowRadius = 19.2f * k;
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (static_cast<juce::uint8> (140)), pointer,
                                              juce::Colours::transparentBlack, pointer.translated (shadowRadius, 0.0f), true));
     g.fillEllipse (circle (pointer, shadowRadius));
     if (ringDrawn)
     {
-        const auto glowRadius = 25.6f * k;
         g.setGradientFill (juce::ColourGradient (skin.accent.withAlpha (static_cast<juce::uint8> (230)), pointer,
                                                  skin.accent.withAlpha (static_cast<juce::uint8> (0)),
                                                  pointer.translated (glowRadius, 0.0f), true));
@@ -361,9 +470,9 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     g.fillEllipse (circle (pointer, 8.0f * k));
 }
 
-void ZoralKnob::drawRecord (juce::Graphics& g, juce::Point<float> centre, float recordRadius, float scale)
+void ZoralKnob::drawRecord (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float recordRadius)
 {
-    const auto spin = static_cast<float> (spinAngle);
+    const auto scale = mapping.scale;
     const auto diameter = 2.0f * recordRadius / skin.recordFill * scale;
     if (skin.recordImage.isValid() && diameter != recordCacheDiameter)
     {
@@ -389,18 +498,50 @@ void ZoralKnob::drawRecord (juce::Graphics& g, juce::Point<float> centre, float 
         }
         record.setPicture (picture);
         recordCacheDiameter = diameter;
+        recordCacheScale = scale;
     }
 
     if (record.isEmpty())
         return;
-    const auto frame = record.render (centre * scale, spin);
-    g.drawImageTransformed (record.frame(), juce::AffineTransform::translation (frame.getPosition().toFloat()).scaled (1.0f / scale));
+    const auto deviceCentre = centre.transformedBy (mapping.toDevice);
+    const auto angle = static_cast<float> (spinAngle) + mapping.rotation;
+    // Turned straight onto the screen's pixels where the context allows it; else into a frame on
+    // whole device pixels, which JUCE then copies. Either way only where this paint may draw.
+    if (const auto canvas = device::canvasOf (g))
+    {
+        const juce::Image::BitmapData pixels (canvas->image, juce::Image::BitmapData::readWrite);
+        if (record.renderOnto (pixels, canvas->clip, deviceCentre, angle))
+            return;
+    }
+    const auto needed = device::devicePixelsOf (mapping, g.getClipBounds().toFloat()).expanded (1);
+    const auto frame = record.render (deviceCentre, angle, needed);
+    device::drawAtDevicePixels (g, mapping, record.frame(), frame.getPosition());
 }
 
-void ZoralKnob::drawRing (juce::Graphics& g, juce::Point<float> centre, float ringRadius, float scale)
+juce::Rectangle<int> ZoralKnob::coveredArea() const
 {
-    const auto side = 2.0f * ringRadius / skin.ringFill * scale;
-    const auto exact = juce::Rectangle<float> (side, side).withCentre (centre * scale);
+    if (!hasSkin || record.isEmpty() || recordCacheScale <= 0.0f)
+        return {};
+    // The square inside the record's opaque middle, less a pixel for the screen's rounding.
+    const auto half = record.opaqueRadius() / recordCacheScale / juce::MathConstants<float>::sqrt2 - 1.0f;
+    if (half <= 0.0f)
+        return {};
+    const auto square = juce::Rectangle<float> (2.0f * half, 2.0f * half).withCentre (getLocalBounds().toFloat().getCentre());
+    return juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::ceil (square.getX())), static_cast<int> (std::ceil (square.getY())),
+                                                     static_cast<int> (std::floor (square.getRight())),
+                                                     static_cast<int> (std::floor (square.getBottom())));
+}
+
+void ZoralKnob::drawRing (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius)
+{
+    prepareRing (mapping, centre, ringRadius);
+    device::drawAtDevicePixels (g, mapping, ringCache, ringCacheBounds.getPosition());
+}
+
+void ZoralKnob::prepareRing (const device::Mapping& mapping, juce::Point<float> centre, float ringRadius)
+{
+    const auto side = 2.0f * ringRadius / skin.ringFill * mapping.scale;
+    const auto exact = juce::Rectangle<float> (side, side).withCentre (centre.transformedBy (mapping.toDevice));
     if (exact != ringCacheArea)
     {
         // Placed on whole device pixels, so that each frame copies it instead of resampling it.
@@ -414,9 +555,31 @@ void ZoralKnob::drawRing (juce::Graphics& g, juce::Point<float> centre, float ri
                                                                side / static_cast<float> (skin.ringImage.getHeight()))
                                      .translated (exact.getPosition() - ringCacheBounds.getPosition().toFloat()));
         ringCacheArea = exact;
+        for (auto& end : ringEnds)
+            end = {};
     }
-    g.drawImageTransformed (ringCache, juce::AffineTransform::translation (ringCacheBounds.getPosition().toFloat())
-                                           .scaled (1.0f / scale));
+}
+
+void ZoralKnob::drawRingEnd (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius,
+                             float halfBand, float endAngle, bool beyondClockwise)
+{
+    const auto reach = halfBand * mapping.scale;
+    const auto end = onCircle (centre, ringRadius, endAngle);
+    if (!g.clipRegionIntersects (circle (end, halfBand).getSmallestIntegerContainer()))
+        return;
+
+    prepareRing (mapping, centre, ringRadius);
+    auto& cached = ringEnds[beyondClockwise ? 1 : 0];
+    if (cached.image.isNull())
+    {
+        const auto deviceAngle = endAngle + mapping.rotation;
+        const auto at = onCircle (centre.transformedBy (mapping.toDevice), ringRadius * mapping.scale, deviceAngle);
+        const juce::Point<float> outward (std::sin (deviceAngle), -std::cos (deviceAngle));
+        const juce::Point<float> clockwise (std::cos (deviceAngle), std::sin (deviceAngle));
+        std::tie (cached.image, cached.position) =
+            roundedRingEnd (ringCache, ringCacheBounds.getPosition(), at, outward, beyondClockwise ? clockwise : -clockwise, reach);
+    }
+    device::drawAtDevicePixels (g, mapping, cached.image, cached.position);
 }
 
 void ZoralKnob::paintFallback (juce::Graphics& g)

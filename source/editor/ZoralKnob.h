@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/DevicePixels.h"
 #include "editor/TurnedDisc.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,8 +85,14 @@ public:
     void setSkin (Skin newSkin);
     /** Turns the record by spinSpeed over 'dt' seconds; a speed below 1e-9 rev/s leaves it still. */
     void advanceSpin (double dt);
-    /** Repaints only when the angle, value, detents or marker moved since the last repaint. */
+    /** Repaints only when the angle, value, detents or marker moved since the last repaint; when
+        only the angle moved, only the turning disc (see discArea). */
     void repaintIfChanged();
+    /** What a turn of the record repaints: the square round the disc. */
+    juce::Rectangle<int> discArea() const;
+    /** The whole pixels (knob coordinates) that every paint covers with opaque record, whatever the
+        angle: what lies under them is never seen. Empty until the record has been drawn. */
+    juce::Rectangle<int> coveredArea() const;
 
     /** Builds the procedural record for the current size (the fallback when there is no skin). */
     void buildRecordImage();
@@ -114,8 +121,12 @@ private:
     float value() const;
     void paintSkinned (juce::Graphics&);
     void paintFallback (juce::Graphics&);
-    void drawRecord (juce::Graphics&, juce::Point<float> centre, float recordRadius, float scale);
-    void drawRing (juce::Graphics&, juce::Point<float> centre, float ringRadius, float scale);
+    float discRadius() const;
+    void drawRecord (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float recordRadius);
+    void drawRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius);
+    void prepareRing (const device::Mapping&, juce::Point<float> centre, float ringRadius);
+    void drawRingEnd (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
+                      float halfBand, float endAngle, bool beyondClockwise);
 
     Skin skin;
     bool hasSkin = false;
@@ -134,14 +145,24 @@ private:
     juce::Image fallbackRecord;
 
     // The record with its scratches and the ring, each drawn once at the size it appears on the
-    // screen (device pixels). A frame then turns one small image and copies one, instead of
-    // resampling the full-size artwork and stroking every scratch sixty times a second. Rebuilt when
-    // the skin, the knob's size or the display scale changes.
+    // screen and placed on the screen's own pixels. A frame then turns one small image and copies
+    // it and the ring, instead of resampling the full-size artwork and stroking every scratch sixty
+    // times a second. Rebuilt when the skin, the knob's size, the display scale or the knob's
+    // place between the screen's pixels changes.
     TurnedDisc record;
     float recordCacheDiameter = 0.0f; ///< device pixels the record was drawn at
+    float recordCacheScale = 0.0f;    ///< device pixels per knob pixel it was drawn for
     juce::Image ringCache;
-    juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels from the knob's origin
-    juce::Rectangle<int> ringCacheBounds;  ///< the whole pixels the cache covers
+    juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels
+    juce::Rectangle<int> ringCacheBounds;  ///< the whole device pixels the cache covers
+    /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
+        (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
+    struct RingEnd
+    {
+        juce::Image image;
+        juce::Point<int> position; ///< device pixels
+    };
+    RingEnd ringEnds[2];
     double spinAngle = 0.0;
     float dragStartValue = 0.0f;
     int dragStartY = 0;

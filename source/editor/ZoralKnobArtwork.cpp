@@ -55,8 +55,11 @@ void ZoralKnob::setSkin (Skin newSkin)
     hasSkin = skin.recordImage.isValid();
     record.setPicture ({});
     recordCacheDiameter = 0.0f;
+    recordCacheScale = 0.0f;
     ringCache = {};
     ringCacheArea = {};
+    for (auto& end : ringEnds)
+        end = {};
 
     scratches.clear();
     juce::Random random (static_cast<juce::int64> (seed));

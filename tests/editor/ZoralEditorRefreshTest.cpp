@@ -88,6 +88,7 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
          [] (ZoralEditor& e) { return Areas{e.waveform.getBounds()}; }},
         {"speed record and its readout", [] (EditorRig& r) { r.rig.set ("speed", 0.9f); },
          [] (ZoralEditor& e) { return Areas{e.speedKnob.getBounds(), e.speedReadout.getBounds()}; }},
+
         {"transport",
          [] (EditorRig& r)
          {
@@ -119,6 +120,23 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
         for (const auto& area : repaints.areas)
             EXPECT_NE (std::find (allowed.begin(), allowed.end(), area), allowed.end()) << area.toString();
     }
+}
+
+TEST (ZoralEditorRepaint, ARecordTurningOnItsOwnRepaintsOnlyItsDisc)
+{
+    EditorRig r;
+    r.show (toneSample());
+    r.rig.set ("speed", 0.9f);
+    // Until the engine's rate has settled on the new speed, the readouts and the strip move too.
+    for (int i = 0; i < 100; ++i)
+    {
+        r.block();
+        r.tick();
+    }
+    auto& repaints = r.watchRepaints();
+    r.tick();
+    const auto& knob = r.window().speedKnob;
+    EXPECT_EQ (repaints.areas, std::vector<juce::Rectangle<int>>{knob.discArea() + knob.getPosition()});
 }
 
 //==================================================================================================

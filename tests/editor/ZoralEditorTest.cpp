@@ -228,6 +228,25 @@ TEST (ZoralEditorWindow, WithThePanelOpenTheArtStaysInTheTop965By724)
     EXPECT_GT (countPixels (image, {0, 300, 20, 400}, [fill] (juce::Colour c) { return c != fill; }), 0);
 }
 
+TEST (ZoralEditorWindow, TheArtLeftUndrawnUnderTheRecordsLeavesNoHoleAtAnyScale)
+{
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        EditorRig r;
+        r.tick();
+        auto& e = r.window();
+        // The first picture draws the art under the records too (they have not been drawn yet);
+        // the second leaves it to the records' opaque middles.
+        const auto everything = e.createComponentSnapshot (e.getLocalBounds(), true, scale);
+        ASSERT_FALSE (e.speedKnob.coveredArea().isEmpty());
+        ASSERT_FALSE (e.retrigKnob.coveredArea().isEmpty());
+        const auto leftOut = e.createComponentSnapshot (e.getLocalBounds(), true, scale);
+        ASSERT_EQ (leftOut.getBounds(), everything.getBounds());
+        EXPECT_FALSE (differ (leftOut, everything, leftOut.getBounds()));
+    }
+}
+
 // ---- LED meters -------------------------------------------------------------------------------------
 
 /** Window position of meter segment i (0 bottom .. 16 top) of the left (pink) or right (cyan) meter. */
@@ -348,6 +367,42 @@ TEST (ZoralEditorMeters, SilenceAfterPlayingLeavesThemDarkAndAQuietSignalStillSh
         }
         else
             EXPECT_EQ (lit, 0);
+    }
+}
+
+TEST (ZoralEditorMeters, SegmentsCopiedFromTheirPicturesLookAsDrawnAtAnyScale)
+{
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        skin::LedSegmentPictures pictures;
+        const auto draw = [&] (skin::LedSegmentPictures* from)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (520.0f * scale), juce::roundToInt (520.0f * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (juce::Colour (0xFF0A0A0Cu));
+            // 0.7 leaves the twelfth segment partly lit, drawn from its circles either way.
+            skin::drawLedMeter (g, 0.7f, skin::pink, geometry::meterLeftArtX, from);
+            skin::drawLedMeter (g, 0.7f, skin::cyan, geometry::meterRightArtX, from);
+            return image;
+        };
+        const auto drawn = draw (nullptr);
+        draw (&pictures); // the first paint makes the pictures
+        const auto copied = draw (&pictures);
+        // Three circles blended one by one, or once together: rounding apart, except where JUCE
+        // flattens a circle's edge a little differently away from the screen's other pixels.
+        int worst = 0;
+        double total = 0.0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+            {
+                const auto d = channelDistance (drawn.getPixelAt (x, y), copied.getPixelAt (x, y));
+                worst = juce::jmax (worst, d);
+                total += d;
+            }
+        EXPECT_LE (worst, 24);
+        EXPECT_LT (total / (drawn.getWidth() * drawn.getHeight()), 0.01);
     }
 }
 

@@ -127,6 +127,50 @@ INSTANTIATE_TEST_SUITE_P (
                      ArcCase{"unipolarFromTheStart", ZoralKnob::Mode::unipolar, 0.5f, -100.0f, 60.0f}),
     CaseName{});
 
+struct RingEndCase
+{
+    const char* name;
+    ZoralKnob::Mode mode;
+    float value;
+    float endDegrees;       ///< where the lit ring ends without the pointer over it
+    bool beyondIsClockwise; ///< the side of that end the ring does not run on
+};
+
+using ZoralKnobRingEnd = NamedCaseTest<RingEndCase>;
+
+TEST_P (ZoralKnobRingEnd, EndsRoundWhereThePointerDoesNotCoverIt)
+{
+    const auto& c = GetParam();
+    DrawRig rig (c.mode);
+    rig.knob.setSkin (skinFixture());
+    const auto image = rig.draw (c.value);
+
+    // The fixture's ring is solid green, so the lit band shows exactly where it is drawn: past the
+    // end it goes on as a half disc as wide as the band (40 design units each side of the ring's
+    // centre line), not as a square-cut end.
+    const auto end = centre.getPointOnCircumference (ringRadius, c.endDegrees * degrees);
+    const juce::Point<float> outward (std::sin (c.endDegrees * degrees), -std::cos (c.endDegrees * degrees));
+    const auto clockwise = juce::Point<float> (std::cos (c.endDegrees * degrees), std::sin (c.endDegrees * degrees));
+    const auto beyond = c.beyondIsClockwise ? clockwise : -clockwise;
+    const auto at = [&] (float along, float across) { return (end + beyond * along + outward * across).roundToInt(); };
+    const auto halfBand = 40.0f * k;
+
+    EXPECT_LE (distanceNear (image, at (8.0f, 0.0f), ringGreen), 2) << "on the centre line, just past the end";
+    EXPECT_LE (distanceNear (image, at (0.7f * halfBand, 0.0f), ringGreen), 2) << "on the centre line, near the round";
+    EXPECT_LE (distanceNear (image, at (8.0f, 0.6f * halfBand), ringGreen), 2) << "inside the round, off the centre line";
+    // Where a square end would still be lit, the round has turned away.
+    EXPECT_GT (distanceNear (image, at (0.8f * halfBand, 0.8f * halfBand), ringGreen), 100) << "outer corner";
+    EXPECT_GT (distanceNear (image, at (0.8f * halfBand, -0.8f * halfBand), ringGreen), 100) << "inner corner";
+    EXPECT_GT (distanceNear (image, at (halfBand + 3.0f, 0.0f), ringGreen), 100) << "past the round";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ZoralKnobRingEnd,
+    testing::Values (RingEndCase{"unipolarAtTheStartOfTravel", ZoralKnob::Mode::unipolar, 0.6f, -140.0f, false},
+                     RingEndCase{"bipolarLitRightOfTheCentre", ZoralKnob::Mode::bipolar, 0.8f, 0.0f, false},
+                     RingEndCase{"bipolarLitLeftOfTheCentre", ZoralKnob::Mode::bipolar, 0.2f, 0.0f, true}),
+    CaseName{});
+
 TEST (ZoralKnobSkinned, MarkerIsAmberAtItsAngleAndAbsentWhenNegative)
 {
     DrawRig rig;
@@ -188,6 +232,88 @@ TEST (ZoralKnobSkinned, HighDensityDisplayDrawsTheSamePictureAtTwiceThePixels)
     EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, ringRadius, 35.0f * degrees)), ringGreen), 2);
     EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, ringRadius + 23.0f * k, -70.0f * degrees)), skin::amber), 4);
     EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, 300.0f / 380.0f * 175.2f, 0.0f)), spotRed), 6);
+}
+
+/** The sum of squared brightness steps between neighbouring pixels inside 'circle': how sharp a
+    picture is. */
+double edgeEnergy (const juce::Image& image, juce::Point<float> middle, float radius)
+{
+    double sum = 0.0;
+    const auto brightness = [&] (int x, int y) { return static_cast<double> (image.getPixelAt (x, y).getBrightness()); };
+    for (int y = 0; y < image.getHeight() - 1; ++y)
+        for (int x = 0; x < image.getWidth() - 1; ++x)
+            if (juce::Point<float> (static_cast<float> (x), static_cast<float> (y)).getDistanceFrom (middle) < radius)
+            {
+                const auto here = brightness (x, y);
+                sum += std::pow (brightness (x + 1, y) - here, 2.0) + std::pow (brightness (x, y + 1) - here, 2.0);
+            }
+    return sum;
+}
+
+TEST (ZoralKnobSkinned, AtEveryScaleTheRecordIsAsSharpAsJucesOwnDrawing)
+{
+    // The window's speed knob at its place in the window, whose corner (45, 164) falls between the
+    // screen's pixels at 1.25 and 1.5, against the same knob one place over, where it falls on them,
+    // and against JUCE drawing the record at that scale.
+    struct Case
+    {
+        float scale;
+        juce::Point<int> between, on;
+    };
+    const Case cases[] = {{1.25f, {45, 164}, {44, 164}}, {1.5f, {45, 164}, {46, 164}}, {2.0f, {45, 164}, {45, 164}}};
+    constexpr float turn = 0.7f;
+    const auto recordImage = skin::image ("record_speed.png");
+    const juce::Rectangle<int> window (0, 0, 500, 600);
+    // Inside the disc, clear of its edge and of the ring's inner glow.
+    const auto sharpness = [&] (const juce::Image& image, juce::Point<int> place, float scale)
+    { return edgeEnergy (image, (place.toFloat() + centre) * scale, 0.85f * 262.0f * k * scale); };
+
+    const auto draw = [&] (float scale, juce::Point<int> place)
+    {
+        DrawRig rig;
+        rig.knob.setSkin (ZoralKnob::Skin::fromImages (recordImage, {}, skin::image ("ring_speed.png"),
+                                                       skin::geometry::ringFillSpeed, skin::pink));
+        rig.knob.spinSpeed = turn / juce::MathConstants<double>::twoPi;
+        rig.knob.advanceSpin (1.0);
+        rig.parameter.setValueNotifyingHost (0.5f); // no lit ring
+        juce::Component parent;
+        parent.setBounds (window);
+        parent.addAndMakeVisible (rig.knob);
+        rig.knob.setTopLeftPosition (place);
+        return sharpness (parent.createComponentSnapshot (window, true, scale), place, scale);
+    };
+
+    // JUCE's own drawing at that scale: the picture resampled to the disc's size on the screen, then
+    // turned about the disc's centre on the screen's pixels.
+    const auto juceDrawing = [&] (float scale, juce::Point<int> place)
+    {
+        const auto diameter = 2.0f * 262.0f * k / static_cast<float> (skin::geometry::recordFill) * scale;
+        const auto side = static_cast<int> (std::ceil (diameter)) + 2;
+        juce::Image picture (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (picture);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed (recordImage, juce::AffineTransform::scale (diameter / static_cast<float> (recordImage.getWidth()))
+                                                     .translated ((static_cast<float> (side) - diameter) / 2.0f,
+                                                                  (static_cast<float> (side) - diameter) / 2.0f));
+        }
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (500.0f * scale), juce::roundToInt (600.0f * scale), true);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        const auto half = static_cast<float> (side) / 2.0f;
+        g.drawImageTransformed (picture, juce::AffineTransform::translation (-half, -half)
+                                             .rotated (turn)
+                                             .translated ((place.toFloat() + centre) * scale));
+        return sharpness (image, place, scale);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto between = draw (c.scale, c.between);
+        EXPECT_GT (between / draw (c.scale, c.on), 0.95);
+        EXPECT_GT (between / juceDrawing (c.scale, c.between), 0.95);
+    }
 }
 
 TEST (ZoralKnobSkinned, MissingRingDropsOnlyTheRingAndGlow)

@@ -5,6 +5,7 @@
 #include "SkinTestSupport.h"
 
 #include "editor/Skin.h"
+#include "editor/SkinGeometry.h"
 #include "editor/ZoralKnob.h"
 #include "support/NamedCases.h"
 
@@ -394,23 +395,49 @@ TEST (ZoralKnobRepaint, RepaintsOnlyWhenAngleValueDetentsOrMarkerMove)
         log->areas.clear();
         change();
         knob.repaintIfChanged();
-        return static_cast<int> (log->areas.size());
+        return log->areas;
     };
+    using Areas = std::vector<juce::Rectangle<int>>;
+    const Areas whole{{0, 0, 1 << 20, 1 << 20}}; // how the log records a repaint of everything
 
-    repaintsAfter ([] {}); // the first call always repaints
-    EXPECT_EQ (repaintsAfter ([] {}), 0);
-    EXPECT_EQ (repaintsAfter ([&] { rig.parameter.setValueNotifyingHost (0.3f); }), 1);
-    EXPECT_EQ (repaintsAfter ([&] { knob.detents = 13; }), 1);
-    EXPECT_EQ (repaintsAfter ([&] { knob.marker = 0.5f; }), 1);
-    EXPECT_EQ (repaintsAfter ([&] {
-                   knob.spinSpeed = 1.0;
-                   knob.advanceSpin (0.016);
-               }),
-               1);
-    EXPECT_EQ (repaintsAfter ([&] { knob.spinSpeed = 0.0; knob.advanceSpin (0.016); }), 0);
+    EXPECT_EQ (repaintsAfter ([] {}), whole); // the first call always repaints
+    EXPECT_EQ (repaintsAfter ([] {}), Areas{});
+    EXPECT_EQ (repaintsAfter ([&] { rig.parameter.setValueNotifyingHost (0.3f); }), whole);
+    EXPECT_EQ (repaintsAfter ([&] { knob.detents = 13; }), whole);
+    EXPECT_EQ (repaintsAfter ([&] { knob.marker = 0.5f; }), whole);
+    EXPECT_EQ (repaintsAfter ([&] { knob.spinSpeed = 0.0; knob.advanceSpin (0.016); }), Areas{});
     knob.marker = std::nanf ("");
-    EXPECT_EQ (repaintsAfter ([] {}), 1);
-    EXPECT_EQ (repaintsAfter ([] {}), 1); // a NaN never equals what was painted
+    EXPECT_EQ (repaintsAfter ([] {}), whole);
+    EXPECT_EQ (repaintsAfter ([] {}), whole); // a NaN never equals what was painted
+}
+
+TEST (ZoralKnobRepaint, ATurnAloneRepaintsOnlyTheDisc)
+{
+    KnobRig rig;
+    auto& knob = *rig.knob;
+    knob.setSkin (ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
+                                              skin::geometry::ringFillSpeed, skin::pink));
+    auto* log = new test::RepaintLog();
+    knob.setCachedComponentImage (log);
+    knob.setVisible (true);
+    knob.repaintIfChanged();
+
+    log->areas.clear();
+    knob.spinSpeed = 1.0;
+    knob.advanceSpin (0.016);
+    knob.repaintIfChanged();
+    ASSERT_EQ (log->areas.size(), 1u);
+    // The disc (radius 262 of the knob's 318 design units) with its soft edge, and no more.
+    const auto disc = juce::Rectangle<float> (2.0f * 174.7f, 2.0f * 174.7f).withCentre ({212.0f, 212.0f});
+    EXPECT_TRUE (log->areas[0].toFloat().contains (disc.expanded (1.0f)));
+    EXPECT_TRUE (disc.expanded (3.0f).contains (log->areas[0].toFloat()));
+
+    // A turn together with anything else repaints the whole knob.
+    log->areas.clear();
+    knob.advanceSpin (0.016);
+    rig.parameter.setValueNotifyingHost (0.8f);
+    knob.repaintIfChanged();
+    EXPECT_EQ (log->areas, (std::vector<juce::Rectangle<int>>{{0, 0, 1 << 20, 1 << 20}}));
 }
 
 } // namespace

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What an open window costs the user: the real editor in a real window on the display, its own
+// 16 ms refresh running, JUCE's repaints going to the screen as they do in a host, and an audio
+// thread rendering 512-frame blocks at 48 kHz in real time beside it. Each run lasts 10 s of wall
+// time (after a second to settle) and reports the process's CPU time over that wall time
+// (getrusage), in % of one core:
+//
+//   core_pct    the whole process: window, refresh, audio thread, JUCE's timers
+//   audio_pct   the audio thread alone (its own CPU clock)
+//   window_pct  core_pct less audio_pct
+//   frames      frames painted to the screen per second
+//
+// Scenes, each at display scales 1, 1.25, 1.5 and 2 (juce::Desktop's global scale, which scales
+// the window in this process as a high-density display does):
+//
+//   Standstill      no sample, the playback record at standstill: nothing moves, so this is what
+//                   the refresh, JUCE's timers and the message loop cost on their own
+//   NoSample        no sample loaded: only the playback record turns (at +1x)
+//   RecordsTurning  a sample loaded, the retrigger on at a free rate, transport stopped: both
+//                   records turn, nothing sounds
+//   ScratchPlaying  SCRATCH playing on the internal clock: both records, the strip's playhead and
+//                   the meters move
+//   ChopVoices      CHOP with 8 slices sounding at once (overlapping voices, struck again every
+//                   second): the chop record, the strip's sounding slices and the meters move
+//
+// Goals: at scale 1, NoSample at most 3 % and the others at most 8 % of a core; at other scales no
+// more above scale 1 than the ratio of physical pixels (1.56x, 2.25x and 4x).
+//
+// Needs a display (the virtual one under scripts/with-display.sh); without one every run is
+// skipped. The figures are process CPU time, so other work on the machine moves them little, but
+// a loaded machine still slows caches and memory: take them on a quiet machine and repeat them.
+#include "BenchSamples.h"
+#include "editor/ZoralEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/ProcessorHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+namespace juce
+{
+// The message loop's own step, which an application's loop repeats: it waits for the next event
+// and dispatches it. (juce_events defines it; no header declares it.)
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+using zoral::ZoralAudioProcessor;
+using zoral::ZoralEditor;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int settleMs = 1000;
+constexpr int measureMs = 10000;
+
+enum class Scene
+{
+    standstill,
+    noSample,
+    recordsTurning,
+    scratchPlaying,
+    chopVoices
+};
+
+double seconds (const timeval& t)
+{
+    return static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_usec);
+}
+
+/** CPU time the whole process has used, user and system. */
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage (RUSAGE_SELF, &usage);
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+/** Runs the message loop for 'ms' as an application's loop runs it, asleep until the next event.
+    (MessageManager::runDispatchLoopUntil instead looks for events every millisecond, which would
+    cost more than some of the windows measured here.) */
+void runMessageLoop (int ms)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay (ms, [&done] { done = true; });
+    while (!done)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** A host's audio callback: one block every 512 / 48000 s on a thread of its own, with the MIDI a
+    scene plays. Its own CPU time is kept, so it can be told apart from the window's. */
+class AudioThread
+{
+public:
+    AudioThread (ZoralAudioProcessor& p, bool strikeSlices)
+        : processor (p)
+        , strike (strikeSlices)
+        , thread ([this] { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    /** Audio thread CPU seconds so far (updated every block). */
+    double cpuSeconds() const { return cpu.load(); }
+
+private:
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto next = clock::now();
+        const int blocksPerStrike = static_cast<int> (sampleRate / blockSize); // about a second
+        for (int block = 0; !stop; ++block)
+        {
+            midi.clear();
+            if (strike && block % blocksPerStrike == 0)
+                for (int key = 36; key < 44; ++key)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 1 + key - 36);
+                }
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            cpu = threadCpuSeconds();
+            next += std::chrono::duration_cast<clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    ZoralAudioProcessor& processor;
+    const bool strike;
+    std::atomic<bool> stop{false};
+    std::atomic<double> cpu{0.0};
+    std::thread thread;
+};
+
+/** A transparent layer over the whole window that counts the frames painted to the screen. */
+class FrameCounter : public juce::Component
+{
+public:
+    FrameCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++frames; }
+    int frames = 0;
+};
+
+void setUp (Scene scene, ZoralAudioProcessor& p)
+{
+    using zoral::test::setParameter;
+    if (scene == Scene::standstill)
+        setParameter (p, "speed", 0.5f); // standstill
+    if (scene == Scene::noSample || scene == Scene::standstill)
+        return;
+    p.deliverSample (std::make_shared<zoral::SampleData> (zoral::bench::makeStereoSample (10.0, sampleRate)));
+    switch (scene)
+    {
+        case Scene::recordsTurning:
+            setParameter (p, "retrigMode", 1.0f); // HZ
+            setParameter (p, "retrig", 0.4f);
+            break;
+        case Scene::scratchPlaying:
+            setParameter (p, "retrigMode", 1.0f);
+            setParameter (p, "retrig", 0.4f);
+            break;
+        case Scene::chopVoices:
+            setParameter (p, "playMode", 1.0f);
+            setParameter (p, "chopVoices", 1.0f);    // OVERLAP
+            setParameter (p, "chopSliceMode", 1.0f); // EVEN: eight slices whatever the material
+            break;
+        case Scene::standstill:
+        case Scene::noSample:
+            break;
+    }
+}
+
+void BM_Window (benchmark::State& state, Scene scene)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError ("no display");
+        for (auto _ : state)
+        {
+        }
+        return;
+    }
+
+    const auto scale = static_cast<float> (state.range (0)) / 100.0f;
+    juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+    ZoralAudioProcessor processor;
+    processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    setUp (scene, processor);
+
+    auto editor = std::make_unique<ZoralEditor> (processor);
+    FrameCounter counter;
+    editor->addAndMakeVisible (counter);
+    counter.setBounds (editor->getLocalBounds());
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    {
+        AudioThread audio (processor, scene == Scene::chopVoices);
+        if (scene == Scene::scratchPlaying)
+        {
+            zoral::test::pumpUntil ([&] { return processor.activeSample != nullptr; }, 1000);
+            processor.pressPlay();
+        }
+        runMessageLoop (settleMs);
+
+        for (auto _ : state)
+        {
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto cpuStart = processCpuSeconds();
+            const auto audioStart = audio.cpuSeconds();
+            const auto framesStart = counter.frames;
+            runMessageLoop (measureMs);
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+            const auto cpu = processCpuSeconds() - cpuStart;
+            const auto audioCpu = audio.cpuSeconds() - audioStart;
+            state.SetIterationTime (wall);
+            state.counters["core_pct"] = 100.0 * cpu / wall;
+            state.counters["audio_pct"] = 100.0 * audioCpu / wall;
+            state.counters["window_pct"] = 100.0 * (cpu - audioCpu) / wall;
+            state.counters["frames"] = (counter.frames - framesStart) / wall;
+        }
+    }
+
+    editor->removeFromDesktop();
+    editor.reset();
+    processor.releaseResources();
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+void applyScales (benchmark::internal::Benchmark* b)
+{
+    for (const int percent : {100, 125, 150, 200})
+        b->Arg (percent);
+    b->ArgName ("scale_pct")->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (BM_Window, Standstill, Scene::standstill)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, NoSample, Scene::noSample)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, RecordsTurning, Scene::recordsTurning)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, ScratchPlaying, Scene::scratchPlaying)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, ChopVoices, Scene::chopVoices)->Apply (applyScales);
+
+// JUCE runs for the whole program, on the main thread, which is also where the benchmarks run: the
+// window and its timers need the message thread, and a JUCE started and stopped per run would
+// reopen the display each time.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/DevicePixels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zoral::device
+{
+namespace
+{
+using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<SoftwareState>;
+using RectangleClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+
+/** JUCE 7's contexts do not say what transform they draw through, nor into what; the software
+    renderer keeps both in its state stack, a protected member. A pointer to that member, taken
+    from a class derived from the renderer's base, reads it from any software context without
+    touching anything else. */
+struct StateStack : SoftwareContext
+{
+    static constexpr auto member = &StateStack::stack;
+};
+
+const SoftwareState* softwareStateOf (juce::Graphics& g)
+{
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        return &*(software->*StateStack::member);
+    return nullptr;
+}
+
+/** JUCE copies an image instead of resampling it when the transform it ends up with is a
+    translation within 1/8 pixel above a whole pixel. Aiming 1/32 above keeps float rounding on
+    the right side of the whole pixel. */
+constexpr float wholePixelAim = 1.0f / 32.0f;
+} // namespace
+
+Mapping mappingOf (juce::Graphics& g)
+{
+    Mapping m;
+    if (const auto* state = softwareStateOf (g))
+    {
+        m.toDevice = state->transform.getTransform();
+        m.exact = true;
+    }
+    else
+    {
+        m.toDevice = juce::AffineTransform::scale (g.getInternalContext().getPhysicalPixelScaleFactor());
+    }
+    const auto& t = m.toDevice;
+    m.scale = std::sqrt (std::abs (t.getDeterminant()));
+    m.rotation = std::atan2 (t.mat10, t.mat00);
+    return m;
+}
+
+void drawAtDevicePixels (juce::Graphics& g, const Mapping& m, const juce::Image& image, juce::Point<int> devicePosition)
+{
+    const auto aim = devicePosition.toFloat() + juce::Point<float> (wholePixelAim, wholePixelAim);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (aim).followedBy (m.toDevice.inverted()));
+}
+
+juce::Rectangle<int> devicePixelsOf (const Mapping& m, juce::Rectangle<float> area)
+{
+    return area.transformedBy (m.toDevice).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> devicePixelsWithin (const Mapping& m, juce::Rectangle<float> area)
+{
+    const auto d = area.transformedBy (m.toDevice);
+    const auto left = static_cast<int> (std::ceil (d.getX()));
+    const auto top = static_cast<int> (std::ceil (d.getY()));
+    const auto right = static_cast<int> (std::floor (d.getRight()));
+    const auto bottom = static_cast<int> (std::floor (d.getBottom()));
+    if (right <= left || bottom <= top)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+}
+
+std::optional<juce::Point<int>> wholeDevicePixelAt (const Mapping& m, juce::Point<float> p)
+{
+    constexpr float tolerance = 1.0e-3f;
+    const auto& t = m.toDevice;
+    if (!m.exact || std::abs (t.mat01) > tolerance || std::abs (t.mat10) > tolerance)
+        return std::nullopt;
+    const auto d = p.transformedBy (t);
+    const auto whole = d.roundToInt();
+    if (d.getDistanceFrom (whole.toFloat()) > tolerance)
+        return std::nullopt;
+    return whole;
+}
+
+std::optional<Canvas> canvasOf (juce::Graphics& g)
+{
+    const auto* state = softwareStateOf (g);
+    if (state == nullptr || state->fillType.colour.getAlpha() != 255 || !state->fillType.isColour())
+        return std::nullopt;
+    const auto* rectangles = dynamic_cast<const RectangleClip*> (state->clip.get());
+    if (rectangles == nullptr)
+        return std::nullopt;
+    return Canvas{state->image, rectangles->clip};
+}
+
+bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut)
+{
+    const auto canvas = canvasOf (g);
+    if (!canvas || canvas->image.getFormat() != juce::Image::ARGB || image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const juce::Image::BitmapData target (canvas->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    if (target.pixelStride != 4 || source.pixelStride != 4)
+        return false;
+
+    auto area = canvas->clip;
+    area.clipTo (image.getBounds() + corner);
+    area.clipTo (canvas->image.getBounds());
+    area.subtract (leaveOut);
+    for (const auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::memcpy (target.getPixelPointer (r.getX(), y), source.getPixelPointer (r.getX() - corner.x, y - corner.y),
+                         static_cast<size_t> (r.getWidth()) * 4);
+    return true;
+}
+
+void ScreenCopy::draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position)
+{
+    const auto m = mappingOf (g);
+    const auto& t = m.toDevice;
+    const auto* state = softwareStateOf (g);
+    // On whole pixels at full size JUCE copies the image anyway.
+    if (state == nullptr || (t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat01 == 0.0f && t.mat10 == 0.0f))
+    {
+        g.drawImageAt (image, position.x, position.y);
+        return;
+    }
+
+    const auto placed = image.getBounds().toFloat() + position.toFloat();
+    const auto onDevice = placed.transformedBy (t);
+    const juce::Point<float> corner (std::floor (onDevice.getX()) - 1.0f, std::floor (onDevice.getY()) - 1.0f);
+    const auto newOffset = placed.getPosition().transformedBy (t) - corner;
+    const auto newShape = t.withAbsoluteTranslation (0.0f, 0.0f);
+    const auto newQuality = state->interpolationQuality;
+    constexpr float tolerance = 1.0e-3f;
+    if (source != image || copy.isNull() || shape != newShape || offset.getDistanceFrom (newOffset) > tolerance || quality != newQuality)
+    {
+        source = image;
+        shape = newShape;
+        offset = newOffset;
+        quality = newQuality;
+        const auto size = (onDevice.getBottomRight() - corner).toInt() + juce::Point<int> (2, 2);
+        copy = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        juce::Graphics cg (copy);
+        cg.setImageResamplingQuality (quality);
+        cg.addTransform (t.translated (-corner));
+        cg.drawImageAt (image, position.x, position.y);
+    }
+    drawAtDevicePixels (g, m, copy, corner.toInt());
+}
+
+} // namespace zoral::device

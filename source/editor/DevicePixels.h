@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+/** Painting on the screen's own pixels. A window at a display scale between whole numbers, or a
+    component whose corner falls between the screen's pixels (45 x 1.5 = 67.5), makes JUCE resample
+    every image it is given, on every paint. These read where a paint's pixels really land, so that
+    cached pictures can be made for those pixels and then copied, and so that the busiest pictures
+    (a turning record, the window's art) can be written straight into the image JUCE's software
+    renderer paints into. Message thread only, like every paint. */
+namespace zoral::device
+{
+
+/** How a Graphics maps the painting component's coordinates onto the pixels it draws into. */
+struct Mapping
+{
+    juce::AffineTransform toDevice; ///< component coordinates to device pixels
+    float scale = 1.0f;             ///< device pixels per component pixel
+    float rotation = 0.0f;          ///< the mapping's own turn, radians clockwise
+    /** toDevice is the context's own transform. Without it (a context other than JUCE's software
+        renderer) it is only the scale, counted from the component's corner, and pictures placed
+        on its whole pixels may still land between the device's. */
+    bool exact = false;
+};
+
+/** The mapping of the context 'g' draws through. */
+Mapping mappingOf (juce::Graphics& g);
+
+/** Draws 'image', whose pixels are device pixels with its top left corner at 'devicePosition',
+    through 'm': on whole device pixels a plain copy, without resampling. */
+void drawAtDevicePixels (juce::Graphics& g, const Mapping& m, const juce::Image& image, juce::Point<int> devicePosition);
+
+/** The device pixels that 'area' (component coordinates) covers, as a rectangle of whole pixels. */
+juce::Rectangle<int> devicePixelsOf (const Mapping& m, juce::Rectangle<float> area);
+/** The whole device pixels that lie wholly inside 'area' (component coordinates). */
+juce::Rectangle<int> devicePixelsWithin (const Mapping& m, juce::Rectangle<float> area);
+/** The device pixel that the component's point 'p' falls on the corner of, when it falls on a
+    corner (to within rounding) and the mapping neither turns nor skews; otherwise nothing. */
+std::optional<juce::Point<int>> wholeDevicePixelAt (const Mapping& m, juce::Point<float> p);
+
+/** The pixels a paint may write itself: the image JUCE's software renderer draws into, and the
+    whole device pixels its clip leaves open. */
+struct Canvas
+{
+    juce::Image image;
+    juce::RectangleList<int> clip;
+};
+
+/** The canvas of 'g', while it draws images at full opacity through a clip of whole rectangles (as
+    a component's paint does); otherwise nothing, and the caller draws through 'g'. */
+std::optional<Canvas> canvasOf (juce::Graphics& g);
+
+/** Copies the opaque ARGB 'image', whose pixels are device pixels, with its top left corner on the
+    device pixel 'corner', straight onto the canvas of 'g' inside its clip, leaving out the device
+    pixels 'leaveOut': what JUCE would draw, without its per-pixel blending. Returns false, having
+    copied nothing, when 'g' offers no such canvas. */
+bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut);
+
+/** An image that a component draws at a place of its own on every paint: resampled once for the
+    screen's pixels, where the display scale or the component's place between them would make JUCE
+    resample it on every paint, and copied from then on. The pixels are those JUCE's own drawing
+    would give. */
+class ScreenCopy
+{
+public:
+    /** Draws 'image' through 'g' with its top left corner at 'position' (component coordinates),
+        as juce::Graphics::drawImageAt would. */
+    void draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position);
+
+private:
+    juce::Image source;  ///< what the copy was made from (held, so that it is never another image at the same address)
+    juce::Image copy;
+    juce::AffineTransform shape;  ///< the mapping it was made for, less its translation
+    juce::Point<float> offset;    ///< the source's corner inside the copy
+    juce::Graphics::ResamplingQuality quality = juce::Graphics::mediumResamplingQuality;
+};
+
+} // namespace zoral::device
