@@ -18,6 +18,12 @@ export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan-suppressions.txt ${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
 
+# A window's pixels go to the X server through a shared-memory segment that can be attached where
+# a worker thread's freed buffers were; ThreadSanitizer does not see the attach as new memory and
+# reports the first paint there as a race with that thread. On the virtual display the windows
+# are drawn without the extension (into ordinary memory, which it follows).
+export TAVO_DISPLAY_WITHOUT_SHM=1
+
 # ThreadSanitizer maps its shadow memory at fixed addresses, which the kernel's address layout
 # randomisation can collide with; run the tests without it where setarch allows.
 run_prefix=()

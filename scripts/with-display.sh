@@ -5,4 +5,10 @@ set -euo pipefail
 if [ -n "${DISPLAY:-}" ]; then
     exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" "$@"
+# TAVO_DISPLAY_WITHOUT_SHM=1 leaves out the shared-memory extension, so windows are drawn into
+# ordinary memory (see scripts/sanitize.sh).
+server_args="-screen 0 1920x1200x24 -nolisten tcp"
+if [ -n "${TAVO_DISPLAY_WITHOUT_SHM:-}" ]; then
+    server_args="$server_args -extension MIT-SHM"
+fi
+exec xvfb-run -a -s "$server_args" "$@"
