@@ -236,10 +236,9 @@ void ChopEngine::recomputeSlices() noexcept
         slices.count = 0;
         return;
     }
-    const int n = sample->numFrames;
-    chop::choose (n, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing, slices,
-                  static_cast<int> (std::lround (selectionStart * (n - 1))),
-                  static_cast<int> (std::lround (selectionEnd * (n - 1))));
+    const auto region = chop::selectionRange (selectionStart, selectionEnd, sample->numFrames);
+    chop::choose (sample->numFrames, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing,
+                  slices, region.start, region.end);
 }
 
 } // namespace zoral

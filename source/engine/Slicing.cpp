@@ -89,6 +89,20 @@ void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets,
         chooseTransients (s, e, k, sampleRate, onsets, sensitivity, out);
 }
 
+FrameRange selectionRange (double selStart, double selEnd, int numFrames) noexcept
+{
+    // Written so that a NaN start counts as 0 and a NaN end as 1.
+    const double s = selStart > 0.0 ? std::min (selStart, 1.0) : 0.0;
+    const double e = selEnd < s ? s : std::min (1.0, selEnd);
+    const int last = std::max (numFrames - 1, 0);
+
+    FrameRange range;
+    range.start = std::clamp (static_cast<int> (std::lround (s * last)), 0, last);
+    const int b = static_cast<int> (std::lround (e * last));
+    range.end = b <= range.start ? range.start + 1 : std::min (numFrames, b);
+    return range;
+}
+
 std::string noteName (int n)
 {
     if (n < 0)

@@ -19,6 +19,26 @@ struct SliceSet
     int bounds[maxSlices + 1] = {};
 };
 
+/** A half-open frame range [start, end). */
+struct FrameRange
+{
+    int start = 0;
+    int end = 0;
+
+    int length() const noexcept { return end - start; }
+    bool operator== (const FrameRange& other) const noexcept { return start == other.start && end == other.end; }
+};
+
+/** [any] The frames a selection from selStart to selEnd (fractions of the last frame index) covers
+    in a sample of numFrames (>= 2) frames: the one computation behind the slices the engine plays,
+    the slices the strip shows and the exported selection.
+
+    The start is selStart limited to 0..1; the end is the start when selEnd is below it, else
+    selEnd at most 1. Each is scaled by numFrames - 1 in double precision and rounded to the
+    nearest frame (halves away from zero). The range is at least one frame, and the selection end
+    maps to an excluded frame, so the whole sample gives frames 0 .. numFrames - 2. */
+FrameRange selectionRange (double selStart, double selEnd, int numFrames) noexcept;
+
 /** The slice counts offered by the CHOP SLICES knob (see sliceCountIndex). */
 inline constexpr int kSliceCounts[11] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 

@@ -22,7 +22,8 @@ juce::File ZoralAudioProcessor::exportSelection()
     if (takefiles::isWholeSelection (start, end) && takeFile.existsAsFile())
         return takeFile;
 
-    const takefiles::FrameRange range = takefiles::selectionFrames (start, end, sample->numFrames);
+    // The frames the engine plays and the strip shows for this selection.
+    const chop::FrameRange range = chop::selectionRange (start, end, sample->numFrames);
     if (range.length() < config::minExportFrames)
         return takeFile;
 

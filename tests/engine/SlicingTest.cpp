@@ -346,6 +346,48 @@ TEST (ChopChoose, AllocatesNothing)
     EXPECT_EQ (out.count, 64);
 }
 
+//==================================================================================================
+// The frames of a selection
+
+TEST (SelectionRange, MapsTheSelectionToHalfOpenFrameRanges)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        int numFrames;
+        int a, b;
+    };
+    const Case cases[] = {
+        {"middle half of 1001 frames", 0.25, 0.75, 1001, 250, 750},
+        {"whole sample leaves out the last frame", 0.0, 1.0, 1001, 0, 1000},
+        {"equal ends give one frame", 0.5, 0.5, 1001, 500, 501},
+        {"crossed ends collapse to the start", 0.6, 0.2, 1001, 600, 601},
+        {"start below zero", -0.3, 0.5, 1001, 0, 500},
+        {"end above one", 0.5, 1.7, 1001, 500, 1000},
+        {"start above one", 1.4, 1.0, 1001, 1000, 1001},
+        {"half frames round away from zero", 0.5, 0.8333, 4, 2, 3}, // 1.5 -> 2; 2.4999 -> 2, at least 1
+        {"two frames", 0.0, 1.0, 2, 0, 1},
+        {"no start is the sample's start", std::nan (""), 0.5, 1001, 0, 500},
+        {"no end is the sample's end", 0.5, std::nan (""), 1001, 500, 1000},
+        // Beyond 2^24 frames single precision rounds both ends (21600004, 21628804) away from the
+        // frames the slices are cut at.
+        {"long sample, start and end", static_cast<double> (0.75000012f), static_cast<double> (0.7510001f), 28800000,
+         21600003, 21628802},
+        {"long sample, start", static_cast<double> (0.25506902f), static_cast<double> (0.76377463f), 28800000, 7345987,
+         21996709},
+        {"long sample, end", static_cast<double> (0.13436425f), static_cast<double> (0.84743375f), 28800000, 3869690,
+         24406091},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const FrameRange r = selectionRange (c.start, c.end, c.numFrames);
+        EXPECT_EQ (r.start, c.a);
+        EXPECT_EQ (r.end, c.b);
+    }
+}
+
 TEST (ChopNoteName, NamesKeysFromCMinus2)
 {
     const std::pair<int, const char*> cases[] = {

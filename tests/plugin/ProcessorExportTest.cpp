@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/ProcessorFixtures.h"
+#include "plugin/ProcessorRig.h"
 
 #include "engine/TakeFiles.h"
 
@@ -109,6 +110,45 @@ TEST_F (ProcessorExportTest, TwoExportsWithinOneSecondGetTwoFiles)
     EXPECT_NE (first, second);
     EXPECT_TRUE (first.existsAsFile());
     EXPECT_TRUE (second.existsAsFile());
+}
+
+TEST_F (ProcessorExportTest, ALongSamplesSelectionExportsTheFramesItsSlicesPlay)
+{
+    // Ten minutes at 48 kHz: worked out in single precision, the exported range lay a frame or two
+    // from where the engine cuts the selection.
+    constexpr int frames = 28800000;
+    std::vector<float> saw (static_cast<size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+        saw[static_cast<size_t> (i)] = static_cast<float> (i % 1000) / 1000.0f - 0.5f; // frame i mod 1000, readable
+    ProcessorRig rig (1);
+    rig.load (makeSample ({std::move (saw)}, 48000.0));
+    rig.set ("playMode", 1.0f);
+    rig.set ("chopSliceMode", 1.0f); // EVEN: the slices run from the selection's first frame to its end
+    rig.set ("chopSlices", 0.0f);
+
+    struct Case
+    {
+        const char* name;
+        float start, end;
+    };
+    const Case cases[] = {{"start and end", 0.30000013f, 0.30050012f},
+                          {"start", 0.3000004f, 0.3005004f},
+                          {"end", 0.30000052f, 0.30050051f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.set ("selStart", c.start);
+        rig.set ("selEnd", c.end);
+        rig.block (16);
+        const auto& played = rig.processor.chopEngine.getSlices();
+        ASSERT_EQ (played.count, 2);
+
+        const auto audio = readWav (rig.processor.exportSelection());
+        EXPECT_EQ (audio.getNumSamples(), played.bounds[2] - played.bounds[0]);
+        ASSERT_GT (audio.getNumSamples(), 0);
+        EXPECT_EQ (std::lround ((audio.getSample (0, 0) + 0.5f) * 1000.0f), played.bounds[0] % 1000)
+            << "the first frame exported is the first the slices play";
+    }
 }
 
 } // namespace
