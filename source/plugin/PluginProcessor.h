@@ -282,6 +282,15 @@ public:
         float end = 1.0f;
     };
     RestoredSelection restoredSelection;
+    /** [message] The last selection file written, and the audio and frames it holds: exported
+        again unchanged, it is handed out again instead of being written anew. */
+    struct ExportedSelection
+    {
+        std::weak_ptr<const SampleData> sample;
+        chop::FrameRange range;
+        juce::File file;
+    };
+    ExportedSelection lastExport;
     /** [message] The tempo a finished take was played at, exactly: the sampleBpm parameter it
         sets holds it only to its 0.1 BPM step, which BPM SYNC would take for a tempo change and
         stretch the take for. Used while 'source' is the source and the parameter still holds

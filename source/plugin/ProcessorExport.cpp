@@ -27,9 +27,14 @@ juce::File ZoralAudioProcessor::exportSelection()
     if (range.length() < config::minExportFrames)
         return takeFile;
 
+    // Every chip gesture asks: the same audio and frames again get the file already written.
+    if (lastExport.sample.lock() == sample && lastExport.range == range && lastExport.file.existsAsFile())
+        return lastExport.file;
+
     const juce::File file = takefiles::newFile (takefiles::selectionPrefix);
     if (!takefiles::writeFrames (*sample, range, file))
         return takeFile;
+    lastExport = {sample, range, file};
     return file;
 }
 

@@ -101,15 +101,71 @@ TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesTheTakeFile)
     EXPECT_EQ (filesInFolder(), 1) << "only the take";
 }
 
-TEST_F (ProcessorExportTest, TwoExportsWithinOneSecondGetTwoFiles)
+TEST_F (ProcessorExportTest, TwoSelectionsWithinOneSecondGetTwoFiles)
 {
     p.activeSample = rampSample (1001);
     select (0.1f, 0.9f);
     const juce::File first = p.exportSelection();
+    select (0.2f, 0.9f);
     const juce::File second = p.exportSelection();
     EXPECT_NE (first, second);
     EXPECT_TRUE (first.existsAsFile());
     EXPECT_TRUE (second.existsAsFile());
+    EXPECT_EQ (filesInFolder(), 2);
+}
+
+TEST_F (ProcessorExportTest, TheSameAudioAndFramesAgainReuseTheFileWritten)
+{
+    // Every drag and right-click of the chip wrote a file of its own: five drags and a reveal left
+    // six copies of one selection in the folder.
+    enum class Change
+    {
+        nothing,
+        handleWithinAFrame, ///< the selection moves, its frames do not
+        range,
+        sample,
+        fileDeleted
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool reused;
+        int files; ///< in the folder afterwards
+    };
+    const Case cases[] = {{"nothing changed", Change::nothing, true, 1},
+                          {"a handle moved less than a frame", Change::handleWithinAFrame, true, 1},
+                          {"other frames", Change::range, false, 2},
+                          {"another sample", Change::sample, false, 2},
+                          // Written again, maybe under the same name.
+                          {"the file was deleted", Change::fileDeleted, false, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        takefiles::folder().deleteRecursively();
+        p.activeSample = rampSample (100001);
+        select (0.25f, 0.75f);
+        const juce::File first = p.exportSelection();
+        ASSERT_TRUE (first.existsAsFile());
+
+        switch (c.change)
+        {
+            case Change::nothing: break;
+            case Change::handleWithinAFrame: select (0.250001f, 0.75f); break;
+            case Change::range: select (0.25f, 0.7f); break;
+            case Change::sample: p.activeSample = rampSample (100001); break;
+            case Change::fileDeleted: first.deleteFile(); break;
+        }
+        const juce::File second = p.exportSelection();
+        ASSERT_TRUE (second.existsAsFile());
+        if (c.change != Change::fileDeleted)
+        {
+            EXPECT_EQ (second == first, c.reused);
+        }
+        for (int gesture = 0; gesture < 4; ++gesture)
+            EXPECT_EQ (p.exportSelection(), second) << "unchanged since the second export";
+        EXPECT_EQ (filesInFolder(), c.files);
+    }
 }
 
 TEST_F (ProcessorExportTest, ALongSamplesSelectionExportsTheFramesItsSlicesPlay)
