@@ -367,21 +367,89 @@ TEST (WaveformViewCuts, DragMovesTheCutBetweenItsNeighboursAndPublishesEveryMove
     EXPECT_EQ (s.strip.draggingCut, -1);
 }
 
-TEST (WaveformViewCuts, NeighboursCloserThanTwoGapsSwapTheLimits)
+struct CutLimitCase
 {
+    const char* name;
+    int previous, cut, next; ///< frames of cuts 1, 2 and 3 of tone(), 100 frames to a column
+    float toX;
+    int expected;
+};
+
+using WaveformViewCutLimits = NamedCaseTest<CutLimitCase>;
+
+TEST_P (WaveformViewCutLimits, ACutNeverPassesItsNeighbours)
+{
+    // Neighbours closer than one gap (480 frames) swapped limits that lay beyond them: the cut
+    // jumped over its neighbour, the cuts no longer ascended and the key between them fell silent.
+    const auto& c = GetParam();
     StripRig s;
     s.show (tone());
     s.chopMode();
-    s.processor().publishFreeSlices (sliceSet ({0, 10000, 10500, 10800, 81700}));
+    s.processor().publishFreeSlices (sliceSet ({0, c.previous, c.cut, c.next, 81700}));
     s.set ("chopSliceMode", 2.0f);
 
-    s.pointer.press (105.0f, 40.0f); // cut 2 at column 105, its neighbours at 100 and 108
+    WindowPointer pointer (s.strip);
+    const float cutX = static_cast<float> (c.cut) / 100.0f;
+    pointer.press (cutX, 40.0f);
     ASSERT_EQ (s.strip.draggingCut, 2);
-    s.pointer.drag (10.0f, 40.0f);
-    EXPECT_EQ (s.strip.slices.bounds[2], 10800 - 480);
-    s.pointer.drag (800.0f, 40.0f);
-    EXPECT_EQ (s.strip.slices.bounds[2], 10000 + 480);
-    s.pointer.release (800.0f, 40.0f);
+    pointer.drag (c.toX, 40.0f);
+    pointer.release (c.toX, 40.0f);
+    s.rig.block (64);
+
+    const std::vector<int> expected{c.previous, c.expected, c.next};
+    const auto cuts = [] (const chop::SliceSet& set) { return std::vector<int> (set.bounds + 1, set.bounds + 4); };
+    EXPECT_EQ (cuts (s.strip.slices), expected);
+    EXPECT_EQ (cuts (s.processor().freeSlices), expected);
+    EXPECT_EQ (cuts (s.processor().chopEngine.getSlices()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, WaveformViewCutLimits,
+    testing::Values (CutLimitCase{"roomStopsOneGapBeforeTheNext", 10000, 20000, 30000, 800.0f, 30000 - 480},
+                     CutLimitCase{"roomStopsOneGapAfterThePrevious", 10000, 20000, 30000, 10.0f, 10000 + 480},
+                     // Less than two gaps apart: the limits swap and still lie between them.
+                     CutLimitCase{"swappedLimitsLeft", 10000, 10500, 10800, 10.0f, 10800 - 480},
+                     CutLimitCase{"swappedLimitsRight", 10000, 10500, 10800, 800.0f, 10000 + 480},
+                     // Less than one gap apart: no place is a gap from both, so the cut stays.
+                     CutLimitCase{"noRoomRight", 10000, 10200, 10400, 800.0f, 10200},
+                     CutLimitCase{"noRoomLeft", 10000, 10200, 10400, 10.0f, 10200}),
+    CaseName{});
+
+TEST (WaveformViewCuts, ACutAmongSlicesNarrowerThanAGapStaysAndItsKeyPlaysItsSlice)
+{
+    // One second cut into 64 EVEN slices of a 5 % selection: 37 or 38 frames each. Cut 32, dragged
+    // right, landed on 20842, past cut 33 at 20437.
+    StripRig s;
+    auto second = makeSample ({sine (48000, 220.0, 48000.0, 0.5f)});
+    second->path = "/samples/second.wav";
+    s.show (std::move (second));
+    s.set ("chopSliceMode", 1.0f);
+    s.set ("chopSlices", 1.0f);
+    s.set ("selStart", 0.40f);
+    s.set ("selEnd", 0.45f);
+    s.chopMode();
+    ASSERT_EQ (s.strip.slices.count, 64);
+    const std::vector<int> around{20362, 20400, 20437};
+    ASSERT_EQ (std::vector<int> (s.strip.slices.bounds + 31, s.strip.slices.bounds + 34), around);
+
+    WindowPointer pointer (s.strip);
+    const float cutX = 20400.0f * 817.0f / 47999.0f;
+    pointer.press (cutX, 40.0f);
+    ASSERT_EQ (s.strip.draggingCut, 32);
+    pointer.drag (cutX + 40.0f, 40.0f);
+    pointer.release (cutX + 40.0f, 40.0f);
+    s.rig.block (64);
+
+    const auto& played = s.processor().chopEngine.getSlices();
+    EXPECT_EQ (std::vector<int> (played.bounds + 31, played.bounds + 34), around);
+    EXPECT_EQ (std::vector<int> (played.bounds, played.bounds + played.count),
+               std::vector<int> (s.strip.slices.bounds, s.strip.slices.bounds + s.strip.slices.count));
+    EXPECT_TRUE (std::is_sorted (played.bounds, played.bounds + played.count + 1));
+
+    // Key 68 reads the 37 frames of slice 32 (too short to be heard for more than a tick).
+    s.rig.block (512, {noteOnAt (0, 68)});
+    EXPECT_EQ (s.processor().chopEngine.getVoice (0).getSliceStart(), 20400.0);
+    EXPECT_EQ (s.processor().chopEngine.getVoice (0).getSliceEnd(), 20436.0);
 }
 
 TEST (WaveformViewCuts, DoubleClickOnACutRemovesIt)
