@@ -117,17 +117,17 @@ void WaveformView::updateSlices()
 
     const auto& s = *sample;
     const long mode = std::lround (processor.chopSliceModeParam->load());
-    if (mode == 2)
-    {
-        slices = processor.freeSlices;
-        if (slices.count > 0)
-            slices.bounds[slices.count] = s.numFrames;
-        return;
-    }
-
     // The region the audio thread cuts and plays, worked out as it does.
     const auto region =
         chop::selectionRange (processor.selStartParam->load(), processor.selEndParam->load(), s.numFrames);
+    if (mode == 2)
+    {
+        // The hand-placed cuts, the last slice ending where its audio does.
+        slices = processor.freeSlices;
+        chop::endAtSelection (slices, region);
+        return;
+    }
+
     const int sliceCount = chop::kSliceCounts[sliceCountIndex (processor.chopSlicesParam->load())];
     chop::choose (s.numFrames, s.sampleRate, s.onsets, sliceCount, processor.chopSensParam->load(), mode == 1, slices,
                   region.start, region.end);

@@ -103,6 +103,14 @@ FrameRange selectionRange (double selStart, double selEnd, int numFrames) noexce
     return range;
 }
 
+void endAtSelection (SliceSet& set, FrameRange selection) noexcept
+{
+    const int n = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (n < 1)
+        return;
+    set.bounds[n] = std::max (selection.end, set.bounds[n - 1]);
+}
+
 std::string noteName (int n)
 {
     if (n < 0)

@@ -56,6 +56,11 @@ inline constexpr int kSliceCounts[11] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets, int sliceCount, double sensitivity,
              bool even, SliceSet& out, int regionStart, int regionEnd) noexcept;
 
+/** [any] Hand-placed cuts as they play: the last bound of 'set' (count >= 1) becomes the end of
+    'selection', where the audio of the last slice stops, but never lies below the bound before it.
+    A set without slices is left alone. */
+void endAtSelection (SliceSet& set, FrameRange selection) noexcept;
+
 /** [any] Name of the key of MIDI note n: "C1" for 36 (the first chop key), "C3" for 60, "-" for
     a negative n. */
 std::string noteName (int n);

@@ -252,23 +252,61 @@ INSTANTIATE_TEST_SUITE_P (
                      SliceCase{"collapsedSelection", 96000, 1.0f, 0.4f, 0.5f, 0.5f, 0.5f}),
     CaseName{});
 
-TEST (WaveformViewSlicesFree, ShowTheHandPlacedCutsEndingAtTheSampleEnd)
+struct FreeEndCase
 {
+    const char* name;
+    float selEnd;
+    int lastBound;
+};
+
+using WaveformViewSlicesFreeEnd = NamedCaseTest<FreeEndCase>;
+
+TEST_P (WaveformViewSlicesFreeEnd, TheLastHandPlacedSliceEndsWhereItsAudioDoes)
+{
+    // The strip drew the last slice to the sample's end, whatever the selection: past where its
+    // audio stops. The slices shown are the slices played, last bound included.
+    const auto& c = GetParam();
     StripRig s;
     s.show (alignedSample());
-    // Whatever the last bound says, the slices run to the sample's end.
-    s.processor().publishFreeSlices (sliceSet ({1000, 20000, 50000, 60000}));
-    s.set ("selStart", 0.7f); // and the selection has no say in FREE
+    s.freeCutsAtColumns ({10, 200, 500, 600});
+    s.chopMode();
+    s.set ("selEnd", c.selEnd);
+
+    const std::vector<int> expected{1000, 20000, 50000, c.lastBound};
+    EXPECT_EQ (boundsOf (s.strip.slices), expected);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewSlicesFreeEnd,
+                          testing::Values (FreeEndCase{"wholeSample", 1.0f, 81700},
+                                           FreeEndCase{"selectionEndingSooner", 0.8f, 65360},
+                                           // Before the last slice starts: it holds nothing.
+                                           FreeEndCase{"selectionEndingBeforeTheLastSlice", 0.5f, 50000}),
+                          CaseName{});
+
+TEST (WaveformViewSlicesFree, TheLastSliceSoundingIsTintedOnlyAsFarAsTheSelection)
+{
+    StripRig s;
+    s.show (makeSample ({sine ((stripWidth - 1) * 100 + 1, 220.0, 48000.0, 0.5f)}));
+    s.processor().publishFreeSlices (sliceSet ({0, 20000, 50000, 81700}));
+    s.set ("selEnd", 0.8f); // column 653.6
     s.set ("chopSliceMode", 2.0f);
     s.chopMode();
+    const auto before = render (s.strip);
 
-    const int expected[] = {1000, 20000, 50000, alignedSample()->numFrames};
-    ASSERT_EQ (s.strip.slices.count, 3);
-    for (int i = 0; i <= 3; ++i)
-    {
-        EXPECT_EQ (s.strip.slices.bounds[i], expected[i]);
-        EXPECT_EQ (s.processor().chopEngine.getSlices().bounds[i], expected[i]);
-    }
+    s.rig.block (512, {noteOnAt (0, config::firstChopKey + 2)});
+    ASSERT_EQ (s.processor().soundingSliceMask.load(), 1u << 2);
+    const auto after = render (s.strip);
+
+    int firstChanged = -1, lastChanged = -1;
+    for (int x = 0; x < stripWidth; ++x)
+        if (differ (before, after, {x, 0, 1, stripHeight}))
+        {
+            firstChanged = firstChanged < 0 ? x : firstChanged;
+            lastChanged = x;
+        }
+    EXPECT_GE (firstChanged, 497); // the cut at column 500, and its band
+    EXPECT_LE (lastChanged, 654);
 }
 
 TEST (WaveformViewSlicesFree, NoSampleNoSlices)

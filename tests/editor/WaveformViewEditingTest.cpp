@@ -333,9 +333,7 @@ TEST_P (WaveformViewCutPress, SwitchesToFreeWithExactlyTheCutsShown)
     EXPECT_EQ (boundsOf (s.processor().freeSlices), shown);
 
     s.rig.block (64); // the audio thread enters FREE with the published cuts
-    auto played = boundsOf (s.processor().chopEngine.getSlices());
-    played.back() = shown.back(); // the engine runs the last slice to the sample's end
-    EXPECT_EQ (played, shown);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), shown);
     s.pointer.release (cutX + 3.0f, 40.0f);
 }
 
@@ -442,8 +440,7 @@ TEST (WaveformViewCuts, ACutAmongSlicesNarrowerThanAGapStaysAndItsKeyPlaysItsSli
 
     const auto& played = s.processor().chopEngine.getSlices();
     EXPECT_EQ (std::vector<int> (played.bounds + 31, played.bounds + 34), around);
-    EXPECT_EQ (std::vector<int> (played.bounds, played.bounds + played.count),
-               std::vector<int> (s.strip.slices.bounds, s.strip.slices.bounds + s.strip.slices.count));
+    EXPECT_EQ (boundsOf (played), boundsOf (s.strip.slices));
     EXPECT_TRUE (std::is_sorted (played.bounds, played.bounds + played.count + 1));
 
     // Key 68 reads the 37 frames of slice 32 (too short to be heard for more than a tick).

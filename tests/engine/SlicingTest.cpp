@@ -388,6 +388,33 @@ TEST (SelectionRange, MapsTheSelectionToHalfOpenFrameRanges)
     }
 }
 
+//==================================================================================================
+// Where the last hand-placed slice ends
+
+TEST (FreeSliceEnd, LastSliceEndsWhereTheSelectionDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        FrameRange selection;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"selection ends before the sample", {0, 300, 600, 1001}, {0, 800}, {0, 300, 600, 800}},
+        {"selection ends past the last bound", {0, 300, 600}, {0, 1000}, {0, 300, 1000}},
+        {"selection ends before the last slice starts", {0, 300, 600, 1001}, {0, 450}, {0, 300, 600, 600}},
+        {"no slices stay none", {}, {0, 1000}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto set = test::sliceSet (c.bounds);
+        endAtSelection (set, c.selection);
+        EXPECT_EQ (boundsOf (set), c.expected);
+    }
+}
+
 TEST (ChopNoteName, NamesKeysFromCMinus2)
 {
     const std::pair<int, const char*> cases[] = {
