@@ -111,6 +111,35 @@ void endAtSelection (SliceSet& set, FrameRange selection) noexcept
     set.bounds[n] = std::max (selection.end, set.bounds[n - 1]);
 }
 
+SliceSet keepSlicesInside (const SliceSet& set, int numFrames) noexcept
+{
+    SliceSet kept;
+    const int n = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (numFrames < 2)
+        return kept;
+    for (int i = 0; i < n; ++i)
+        if (set.bounds[i] >= 0 && set.bounds[i] < numFrames - 1)
+            kept.bounds[kept.count++] = set.bounds[i];
+    if (kept.count > 0)
+        kept.bounds[kept.count] = numFrames - 1;
+    return kept;
+}
+
+SliceSet scaleSlices (const SliceSet& set, int fromFrames, int toFrames) noexcept
+{
+    SliceSet scaled = set;
+    scaled.count = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (fromFrames < 2 || toFrames < 2 || fromFrames == toFrames)
+        return scaled;
+    const double factor = static_cast<double> (toFrames - 1) / (fromFrames - 1);
+    for (int i = 0; i <= scaled.count; ++i)
+    {
+        const double frame = std::clamp (set.bounds[i] * factor, 0.0, static_cast<double> (toFrames));
+        scaled.bounds[i] = static_cast<int> (std::lround (frame));
+    }
+    return scaled;
+}
+
 std::string noteName (int n)
 {
     if (n < 0)

@@ -61,6 +61,17 @@ void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets,
     A set without slices is left alone. */
 void endAtSelection (SliceSet& set, FrameRange selection) noexcept;
 
+/** [any] Hand-placed cuts carried over to another file of numFrames frames: the slices whose start
+    lies inside it (below its last frame) are kept, in their order, and the others dropped; the last
+    bound becomes numFrames - 1, the end of the whole sample selected. No slice left gives count 0. */
+SliceSet keepSlicesInside (const SliceSet& set, int numFrames) noexcept;
+
+/** [any] Hand-placed cuts placed on a sample of fromFrames frames, moved to a copy of the same
+    audio of toFrames frames (a BPM SYNC copy, or its source again): every bound scales by
+    (toFrames - 1) / (fromFrames - 1), as the playing position does, rounded to the nearest frame
+    and kept within 0..toFrames. Both lengths must be 2 or more; otherwise the set is copied. */
+SliceSet scaleSlices (const SliceSet& set, int fromFrames, int toFrames) noexcept;
+
 /** [any] Name of the key of MIDI note n: "C1" for 36 (the first chop key), "C3" for 60, "-" for
     a negative n. */
 std::string noteName (int n);

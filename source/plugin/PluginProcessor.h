@@ -113,17 +113,18 @@ public:
         (ProcessorState.cpp) */
     void requestLoadFromPath (const juce::String& path);
     /** [message] Turns pendingFreeSlicesText into hand-placed slices once a usable sample is
-        active. (ProcessorState.cpp) */
+        active: the text's fractions are taken of the unstretched source. (ProcessorState.cpp) */
     void applyPendingFreeSlices();
-    /** [message] Publishes hand-placed cuts to the audio thread (count limited to 0..64) and makes
-        them the copy in freeSlices that the state saves and the waveform strip shows. The only
-        writer of the mailbox besides clearFreeSlices. (ProcessorState.cpp) */
+    /** [message] Hand-placed cuts set on the active sample (count limited to 0..64): they become
+        freeSlices, go to the audio thread, and are kept as the user's cuts on the source
+        (placedFreeSlices), where bounds that did not move keep their exact source frames. The
+        only writer of the mailbox besides clearFreeSlices and the deliveries. (ProcessorCuts.cpp) */
     void publishFreeSlices (const chop::SliceSet& slices);
-    /** [message] Removes all hand-placed cuts: freeSlices empty, an empty set in the mailbox.
-        (ProcessorState.cpp) */
+    /** [message] Removes all hand-placed cuts: both sets empty, an empty set in the mailbox.
+        (ProcessorCuts.cpp) */
     void clearFreeSlices();
     /** [message] Brings the copy of the sample path and cut text that getStateInformation saves
-        up to date; call after changing activeSample, missingSamplePath or freeSlices (the state
+        up to date; call after changing activeSample, missingSamplePath or the cuts (the state
         may be saved on any thread, where those members cannot be read). (ProcessorState.cpp) */
     void refreshStateMirror();
     /** [audio] The take's share of a finished output block: when recording and the take-writer
@@ -200,8 +201,13 @@ public:
         publishes and clears through publishFreeSlices and clearFreeSlices, audio takes over once
         per block in FREE (see FreeSliceMailbox for each member's writer and reader). */
     FreeSliceMailbox freeSliceMailbox;
-    /** [message] The hand-placed slices as last published (state and waveform strip). */
+    /** [message] The hand-placed slices on the active sample, as last published: what the
+        waveform strip shows and the audio thread plays. */
     chop::SliceSet freeSlices;
+    /** [message] The hand-placed slices as the user placed them, in frames of the unstretched
+        source: what the state saves. freeSlices holds them scaled to a BPM SYNC copy; a new
+        file keeps those that lie inside it. */
+    chop::SliceSet placedFreeSlices;
     /** [message] A restored chopFreeSlices text waiting for a sample. */
     juce::String pendingFreeSlicesText;
 
@@ -389,6 +395,9 @@ private:
     void restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath);
     /** [message] The load step of requestLoadFromPath. (ProcessorState.cpp) */
     void loadFromPath (const juce::String& path);
+    /** [message] The placed cuts on the active sample: freeSlices, published for that sample.
+        (ProcessorCuts.cpp) */
+    void showPlacedFreeSlices();
     /** [message] The message end of a stretch job: delivers the copy if it is still wanted.
         (ProcessorStretch.cpp) */
     void completeStretch (std::shared_ptr<SampleData> copy, int generation);

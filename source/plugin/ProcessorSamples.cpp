@@ -70,6 +70,9 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
     serviceRetired();
 
     const bool unstretched = sample->stretchRatio == 1.0;
+    // A file of its own, not a BPM SYNC copy of the source nor the source given back.
+    const bool newFile = unstretched && sample != sourceSample;
+
     if (takeLoadPending && unstretched)
     {
         // A finished take: with BPM SYNC on it was played at the tempo in use, and cuts placed on
@@ -101,13 +104,21 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         ++stretchGeneration;
     }
 
+    const bool hadCuts = freeSlices.count > 0 || placedFreeSlices.count > 0;
     activeSample = sample;
     missingSamplePath.clear();
     statusMessage.clear();
-    refreshStateMirror();
-    // Cuts restored from a saved state become frames now that a length is known. Before the
-    // hand-off publishes the sample, which the audio thread may take at once.
+
+    // Cuts carried over to another file: those that lie inside it.
+    if (newFile)
+        placedFreeSlices = chop::keepSlicesInside (placedFreeSlices, sample->numFrames);
+    // Cuts restored from a saved state become frames now that a length is known.
     applyPendingFreeSlices();
+    // Before the hand-off: the block that takes the sample over finds its cuts waiting.
+    if (hadCuts || placedFreeSlices.count > 0)
+        showPlacedFreeSlices();
+    refreshStateMirror();
+
     sampleHandOff.deliver (std::move (sample));
     sendChangeMessage();
     updateTempoSync();

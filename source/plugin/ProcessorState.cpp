@@ -211,27 +211,18 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path)
 
 void ZoralAudioProcessor::applyPendingFreeSlices()
 {
-    if (pendingFreeSlicesText.isEmpty() || activeSample == nullptr || activeSample->numFrames <= 1)
+    // The saved fractions are of the sample the user cut, the unstretched one.
+    const SampleData* measure = sourceSample != nullptr ? sourceSample.get() : activeSample.get();
+    if (pendingFreeSlicesText.isEmpty() || activeSample == nullptr || measure->numFrames <= 1)
         return;
 
-    const chop::SliceSet cuts = chop::freeSlicesFromText (pendingFreeSlicesText, activeSample->numFrames);
+    const chop::SliceSet cuts = chop::freeSlicesFromText (pendingFreeSlicesText, measure->numFrames);
     pendingFreeSlicesText.clear();
     if (cuts.count > 0)
-        publishFreeSlices (cuts);
-}
-
-void ZoralAudioProcessor::publishFreeSlices (const chop::SliceSet& slices)
-{
-    freeSlices = slices;
-    freeSlices.count = freeSliceMailbox.publish (slices);
-    refreshStateMirror();
-}
-
-void ZoralAudioProcessor::clearFreeSlices()
-{
-    freeSlices = chop::SliceSet{};
-    freeSliceMailbox.clear();
-    refreshStateMirror();
+    {
+        placedFreeSlices = cuts;
+        showPlacedFreeSlices();
+    }
 }
 
 void ZoralAudioProcessor::refreshStateMirror()
@@ -242,13 +233,15 @@ void ZoralAudioProcessor::refreshStateMirror()
         // A stretched copy carries the path of its source file.
         texts.samplePath =
             juce::String::fromUTF8 (activeSample->path.data(), static_cast<int> (activeSample->path.size()));
-        if (freeSlices.count > 0 && activeSample->numFrames > 1)
-            texts.freeSlicesText = chop::freeSlicesToText (freeSlices, activeSample->numFrames);
     }
     else
     {
         texts.samplePath = missingSamplePath;
     }
+    // The cuts as the user placed them, on the unstretched source.
+    const SampleData* source = sourceSample != nullptr ? sourceSample.get() : activeSample.get();
+    if (placedFreeSlices.count > 0 && source != nullptr && source->numFrames > 1)
+        texts.freeSlicesText = chop::freeSlicesToText (placedFreeSlices, source->numFrames);
     // Restored cuts still waiting for a sample are saved as they came.
     if (texts.freeSlicesText.isEmpty())
         texts.freeSlicesText = pendingFreeSlicesText;

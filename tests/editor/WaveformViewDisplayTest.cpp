@@ -309,6 +309,47 @@ TEST (WaveformViewSlicesFree, TheLastSliceSoundingIsTintedOnlyAsFarAsTheSelectio
     EXPECT_LE (lastChanged, 654);
 }
 
+struct FollowCase
+{
+    const char* name;
+    int frames;          ///< of the sample delivered after the cuts were placed
+    double stretchRatio; ///< not 1: a BPM SYNC copy of the sample cut
+    std::vector<int> shown;
+};
+
+using WaveformViewSlicesFreeFollow = NamedCaseTest<FollowCase>;
+
+TEST_P (WaveformViewSlicesFreeFollow, CutsFollowTheAudioTheyWerePlacedOn)
+{
+    // The cuts stayed on the frames of the sample they were placed on: on a copy half as long
+    // the strip drew one past its end, on a shorter file two.
+    const auto& c = GetParam();
+    StripRig s;
+    s.show (alignedSample());
+    s.freeCutsAtColumns ({0, 200, 500, 817});
+    s.chopMode();
+
+    auto next = makeSample ({constant (c.frames, 0.0f)});
+    next->path = c.stretchRatio != 1.0 ? alignedSample()->path : "/samples/other.wav";
+    next->stretchRatio = c.stretchRatio;
+    s.show (next);
+
+    EXPECT_EQ (boundsOf (s.strip.slices), c.shown);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), c.shown);
+    const auto image = render (s.strip);
+    for (size_t i = 1; i + 1 < c.shown.size(); ++i)
+    {
+        const int x = static_cast<int> (std::lround (c.shown[i] * 817.0 / (c.frames - 1)));
+        EXPECT_TRUE (strongCyan (image.getPixelAt (x, plainRow))) << "the cut at column " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewSlicesFreeFollow,
+                          testing::Values (FollowCase{"copyHalfAsLong", 40851, 0.5, {0, 10000, 25000, 40850}},
+                                           FollowCase{"copyLonger", 122551, 1.5, {0, 30000, 75000, 122550}},
+                                           FollowCase{"shorterFile", 27000, 1.0, {0, 20000, 26999}}),
+                          CaseName{});
+
 TEST (WaveformViewSlicesFree, NoSampleNoSlices)
 {
     StripRig s;

@@ -389,7 +389,7 @@ TEST (SelectionRange, MapsTheSelectionToHalfOpenFrameRanges)
 }
 
 //==================================================================================================
-// Where the last hand-placed slice ends
+// Hand-placed cuts on another sample, and where their last slice ends
 
 TEST (FreeSliceEnd, LastSliceEndsWhereTheSelectionDoes)
 {
@@ -412,6 +412,54 @@ TEST (FreeSliceEnd, LastSliceEndsWhereTheSelectionDoes)
         auto set = test::sliceSet (c.bounds);
         endAtSelection (set, c.selection);
         EXPECT_EQ (boundsOf (set), c.expected);
+    }
+}
+
+TEST (FreeSliceCarry, ANewFileKeepsTheSlicesThatStartInsideIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        int numFrames;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"shorter file", {0, 10000, 40000, 70000, 81701}, 27000, {0, 10000, 26999}},
+        {"longer file keeps all and ends at its end", {0, 10000, 40000, 81701}, 100000, {0, 10000, 40000, 99999}},
+        {"a cut on the last frame starts no slice", {0, 500, 999, 2000}, 1000, {0, 500, 999}},
+        {"unsorted cuts keep their order", {0, 900, 100, 2000}, 1000, {0, 900, 100, 999}},
+        {"every slice past the end leaves none", {5000, 6000, 7000}, 1000, {}},
+        {"a file too short for a slice", {0, 10, 20}, 1, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (boundsOf (keepSlicesInside (test::sliceSet (c.bounds), c.numFrames)), c.expected);
+    }
+}
+
+TEST (FreeSliceCarry, ACopyOfTheSameAudioScalesTheCutsByItsLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        int from, to;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // A 4 s loop at 60 BPM played at 120: half as long, the hits at half the frames.
+        {"half as long", {0, 48000, 144000, 191999}, 192000, 96000, {0, 24000, 72000, 95999}},
+        {"twice as long", {0, 48000, 144000, 191999}, 192000, 384000, {0, 96000, 288001, 383999}},
+        {"same length is unchanged", {0, 17, 99}, 100, 100, {0, 17, 99}},
+        {"the end bound stays inside the copy", {0, 5, 100}, 100, 51, {0, 3, 51}},
+        {"no length to scale by copies the set", {0, 5, 100}, 1, 50, {0, 5, 100}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (boundsOf (scaleSlices (test::sliceSet (c.bounds), c.from, c.to)), c.expected);
     }
 }
 

@@ -211,11 +211,13 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     // An ordinary file afterwards is not a take.
     setParameter (*processor, "bpmSync", 0.0f);
     setParameter (*processor, "sampleBpm", 90.0f);
-    const auto published = publishCuts();
-    load (fileB());
+    publishCuts();
+    const auto file = load (fileB());
     EXPECT_EQ (processor->sampleBpmParam->load(), 90.0f);
-    EXPECT_EQ (processor->freeSlices.count, 2);
-    EXPECT_EQ (processor->freeSliceMailbox.currentSequence(), published);
+    EXPECT_EQ (processor->freeSlices.count, 2) << "the cuts stay, published for the new file";
+    chop::SliceSet taken;
+    ASSERT_TRUE (processor->freeSliceMailbox.takeOver (taken, true, file.get()));
+    EXPECT_EQ (taken.count, 2);
 }
 
 TEST_F (ProcessorSamplesTest, AFreshTakeComesBackUnstretchedAtAnyTempo)
