@@ -268,12 +268,13 @@ TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
     EXPECT_EQ (processor->selEndParam->load(), 0.5f);
     EXPECT_EQ (processor->stretchGeneration, generation);
 
-    // Giving the source back is a new source: the selection resets and a new generation starts.
+    // Giving the source back starts a new generation; the selection holds, as it is the same
+    // audio (only a dropped file or a take is selected whole).
     processor->lastStretchRatio = 0.8;
     processor->deliverSample (source);
     EXPECT_EQ (processor->activeSample, source);
-    EXPECT_EQ (processor->selStartParam->load(), 0.0f);
-    EXPECT_EQ (processor->selEndParam->load(), 1.0f);
+    EXPECT_EQ (processor->selStartParam->load(), 0.25f);
+    EXPECT_EQ (processor->selEndParam->load(), 0.5f);
     EXPECT_EQ (processor->lastStretchRatio, 1.0);
     EXPECT_EQ (processor->stretchGeneration, generation + 1);
     EXPECT_FALSE (processor->takeLoadPending); // the source counts as the take it waited for
