@@ -605,8 +605,10 @@ class WaveformViewChip : public TakeFolderTest
 
 TEST_F (WaveformViewChip, DragOfSevenPixelsExportsTheSelectionAndDragsItOut)
 {
+    // Stereo at 44.1 kHz under a host at 48 kHz: the file is the sample's own audio, as it is.
     StripRig s;
-    s.show (tone());
+    const auto sample = rampSample ((stripWidth - 1) * 100 + 1, 2, 44100.0);
+    s.show (sample);
     s.set ("selStart", 0.25f);
     s.set ("selEnd", 0.75f);
 
@@ -621,13 +623,57 @@ TEST_F (WaveformViewChip, DragOfSevenPixelsExportsTheSelectionAndDragsItOut)
     const auto file = s.dragged[0];
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), takefiles::folder());
-    EXPECT_EQ (readWav (file).getNumSamples(), 61275 - 20425);
+    {
+        const auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+    }
+    const auto audio = readWav (file);
+    ASSERT_EQ (audio.getNumSamples(), 61275 - 20425);
+    for (const int i : {0, 20000, 61275 - 20425 - 1})
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (audio.getSample (ch, i), sample->channels[static_cast<size_t> (ch)][static_cast<size_t> (20425 + i)],
+                         1e-6f)
+                << "channel " << ch << ", frame " << 20425 + i;
 
     s.pointer.drag (790.0f, 40.0f); // one drag-out per press
     s.pointer.release (790.0f, 40.0f);
     EXPECT_EQ (s.dragged.size(), 1u);
     EXPECT_FALSE (s.strip.chipPressed);
     EXPECT_TRUE (s.revealed.empty());
+}
+
+TEST_F (WaveformViewChip, DragsAndARevealOfOneSelectionShareOneFile)
+{
+    // Each gesture wrote the selection again: five drags and a reveal left six files in the
+    // folder, and a long selection held the window up each time.
+    StripRig s;
+    s.show (tone());
+    s.set ("selStart", 0.25f);
+    s.set ("selEnd", 0.75f);
+    WindowPointer pointer (s.strip);
+    for (int drag = 0; drag < 5; ++drag)
+    {
+        pointer.press (750.0f, 40.0f);
+        pointer.drag (750.0f, 60.0f);
+        pointer.release (750.0f, 60.0f);
+    }
+    pointer.click (750.0f, 40.0f, Pointer::right());
+
+    ASSERT_EQ (s.dragged.size(), 5u);
+    ASSERT_EQ (s.revealed.size(), 1u);
+    for (const auto& file : s.dragged)
+        EXPECT_EQ (file, s.revealed[0]);
+    EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Other frames are another file.
+    s.set ("selEnd", 0.5f);
+    pointer.click (750.0f, 40.0f, Pointer::right());
+    ASSERT_EQ (s.revealed.size(), 2u);
+    EXPECT_NE (s.revealed[1], s.revealed[0]);
+    EXPECT_EQ (readWav (s.revealed[1]).getNumSamples(), 40850 - 20425);
 }
 
 TEST_F (WaveformViewChip, WholeSelectionDragsTheLastTakeItself)
