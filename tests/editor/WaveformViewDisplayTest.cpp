@@ -186,14 +186,34 @@ TEST (WaveformViewSample, KeepsAReplacedSampleAliveUntilTheChangeMessage)
 
 TEST (WaveformViewSample, DetachesFromTheProcessorWhenDestroyed)
 {
-    ProcessorRig rig;
+    // A strip left among the processor's listeners would be called on freed memory by the next
+    // change message (a window closed, then a sample loaded). To see whether the processor still
+    // calls that address, a listener that counts its calls is put where the strip's listener
+    // part lay once the strip is gone.
+    struct Counting : juce::ChangeListener
     {
-        WaveformView strip (rig.processor);
-        strip.setBounds (0, 0, stripWidth, stripHeight);
-    }
-    // A change message after the strip is gone reaches nobody.
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+        int calls = 0;
+    };
+
+    ProcessorRig rig;
+    alignas (WaveformView) unsigned char storage[sizeof (WaveformView)];
+    auto* strip = new (storage) WaveformView (rig.processor);
+    strip->setBounds (0, 0, stripWidth, stripHeight);
+    void* const listenerPart = static_cast<juce::ChangeListener*> (strip);
+    ASSERT_LE (static_cast<unsigned char*> (listenerPart) + sizeof (Counting), storage + sizeof (storage));
+
+    // While it lives, the strip hears the processor there.
     rig.load (alignedSample());
     rig.processor.dispatchPendingMessages();
+    EXPECT_EQ (strip->sample, rig.processor.activeSample);
+
+    strip->~WaveformView();
+    auto* counting = new (listenerPart) Counting();
+    rig.load (alignedSample());
+    rig.processor.dispatchPendingMessages();
+    EXPECT_EQ (counting->calls, 0);
+    counting->~Counting();
 }
 
 //==================================================================================================
