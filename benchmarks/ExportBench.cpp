@@ -39,9 +39,6 @@ struct OwnHome
 };
 const OwnHome home;
 
-/** The processor wants its timer and pool. */
-const juce::ScopedJuceInitialiser_GUI juceRuntime;
-
 /** A processor holding ten minutes of stereo audio, all of it but its very ends selected. */
 struct Stage
 {
@@ -53,6 +50,9 @@ struct Stage
 
     void select (float start) { zoral::test::setParameter (processor, "selStart", start); }
 
+    /** The processor wants its timer and pool. Started per run: a static one would be shut down
+        after the statics JUCE's shutdown uses. */
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
     ZoralAudioProcessor processor;
 };
 
