@@ -281,20 +281,30 @@ struct FreeEndCase
 
 using WaveformViewSlicesFreeEnd = NamedCaseTest<FreeEndCase>;
 
+/** The aligned sample on the strip in CHOP mode, cut by hand at 'columns'. */
+void cutByHand (StripRig& s, std::initializer_list<int> columns)
+{
+    s.show (alignedSample());
+    s.freeCutsAtColumns (columns);
+    s.chopMode();
+}
+
+/** The strip shows, and the engine plays, the slices 'expected', last bound included. */
+void expectShownAndPlayed (StripRig& s, const std::vector<int>& expected)
+{
+    EXPECT_EQ (boundsOf (s.strip.slices), expected);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), expected);
+}
+
 TEST_P (WaveformViewSlicesFreeEnd, TheLastHandPlacedSliceEndsWhereItsAudioDoes)
 {
     // The strip drew the last slice to the sample's end, whatever the selection: past where its
-    // audio stops. The slices shown are the slices played, last bound included.
+    // audio stops.
     const auto& c = GetParam();
     StripRig s;
-    s.show (alignedSample());
-    s.freeCutsAtColumns ({10, 200, 500, 600});
-    s.chopMode();
+    cutByHand (s, {10, 200, 500, 600});
     s.set ("selEnd", c.selEnd);
-
-    const std::vector<int> expected{1000, 20000, 50000, c.lastBound};
-    EXPECT_EQ (boundsOf (s.strip.slices), expected);
-    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), expected);
+    expectShownAndPlayed (s, {1000, 20000, 50000, c.lastBound});
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewSlicesFreeEnd,
@@ -345,17 +355,14 @@ TEST_P (WaveformViewSlicesFreeFollow, CutsFollowTheAudioTheyWerePlacedOn)
     // the strip drew one past its end, on a shorter file two.
     const auto& c = GetParam();
     StripRig s;
-    s.show (alignedSample());
-    s.freeCutsAtColumns ({0, 200, 500, 817});
-    s.chopMode();
+    cutByHand (s, {0, 200, 500, 817});
 
     auto next = makeSample ({constant (c.frames, 0.0f)});
     next->path = c.stretchRatio != 1.0 ? alignedSample()->path : "/samples/other.wav";
     next->stretchRatio = c.stretchRatio;
     s.show (next);
 
-    EXPECT_EQ (boundsOf (s.strip.slices), c.shown);
-    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), c.shown);
+    expectShownAndPlayed (s, c.shown);
     const auto image = render (s.strip);
     for (size_t i = 1; i + 1 < c.shown.size(); ++i)
     {
