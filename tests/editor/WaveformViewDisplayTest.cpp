@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace zoral::test
 {
@@ -272,6 +273,19 @@ INSTANTIATE_TEST_SUITE_P (
                      SliceCase{"collapsedSelection", 96000, 1.0f, 0.4f, 0.5f, 0.5f, 0.5f}),
     CaseName{});
 
+/** The first and last columns of the strip that differ between two pictures of it; -1 for none. */
+std::pair<int, int> changedColumns (const juce::Image& before, const juce::Image& after)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = 0; x < stripWidth; ++x)
+        if (differ (before, after, {x, 0, 1, stripHeight}))
+        {
+            span.first = span.first < 0 ? x : span.first;
+            span.second = x;
+        }
+    return span;
+}
+
 struct FreeEndCase
 {
     const char* name;
@@ -328,13 +342,7 @@ TEST (WaveformViewSlicesFree, TheLastSliceSoundingIsTintedOnlyAsFarAsTheSelectio
     ASSERT_EQ (s.processor().soundingSliceMask.load(), 1u << 2);
     const auto after = render (s.strip);
 
-    int firstChanged = -1, lastChanged = -1;
-    for (int x = 0; x < stripWidth; ++x)
-        if (differ (before, after, {x, 0, 1, stripHeight}))
-        {
-            firstChanged = firstChanged < 0 ? x : firstChanged;
-            lastChanged = x;
-        }
+    const auto [firstChanged, lastChanged] = changedColumns (before, after);
     EXPECT_GE (firstChanged, 497); // the cut at column 500, and its band
     EXPECT_LE (lastChanged, 654);
 }
@@ -709,13 +717,7 @@ TEST (WaveformViewDisplay, TheSlicePlayedIsTintedAndCarriesThePlayhead)
     const auto after = render (s.strip);
 
     // Slice 2 covers columns 204.25 to 306.375; only it (and its own cut) changes.
-    int firstChanged = -1, lastChanged = -1;
-    for (int x = 0; x < stripWidth; ++x)
-        if (differ (before, after, {x, 0, 1, stripHeight}))
-        {
-            firstChanged = firstChanged < 0 ? x : firstChanged;
-            lastChanged = x;
-        }
+    const auto [firstChanged, lastChanged] = changedColumns (before, after);
     EXPECT_GE (firstChanged, 203);
     EXPECT_LE (lastChanged, 306);
     EXPECT_LT (lastChanged - firstChanged, 104);
