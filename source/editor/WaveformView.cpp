@@ -117,23 +117,20 @@ void WaveformView::updateSlices()
 
     const auto& s = *sample;
     const long mode = std::lround (processor.chopSliceModeParam->load());
+    // The region the audio thread cuts and plays, worked out as it does.
+    const auto region =
+        chop::selectionRange (processor.selStartParam->load(), processor.selEndParam->load(), s.numFrames);
     if (mode == 2)
     {
+        // The hand-placed cuts, the last slice ending where its audio does.
         slices = processor.freeSlices;
-        if (slices.count > 0)
-            slices.bounds[slices.count] = s.numFrames;
+        chop::endAtSelection (slices, region);
         return;
     }
 
-    // The region in the audio thread's own arithmetic (the selection in double precision), so
-    // that the bounds shown are the bounds played even where single precision would round a
-    // long sample's frame differently.
     const int sliceCount = chop::kSliceCounts[sliceCountIndex (processor.chopSlicesParam->load())];
-    const double last = s.numFrames - 1;
-    const double start = std::clamp (static_cast<double> (processor.selStartParam->load()), 0.0, 1.0);
-    const double end = std::clamp (static_cast<double> (processor.selEndParam->load()), 0.0, 1.0);
     chop::choose (s.numFrames, s.sampleRate, s.onsets, sliceCount, processor.chopSensParam->load(), mode == 1, slices,
-                  static_cast<int> (std::lround (start * last)), static_cast<int> (std::lround (end * last)));
+                  region.start, region.end);
 }
 
 void WaveformView::rebuildPeaks()

@@ -322,11 +322,15 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         if (i < slices.count)
         {
             // Between its neighbours, one gap from each; neighbours closer than two gaps swap the
-            // limits, which still keeps the cut between them.
+            // limits, which still keeps the cut between them. Neighbours closer than one gap leave
+            // no room at all: swapped, the limits would reach past them, so the cut stays put.
+            const int previous = slices.bounds[i - 1];
+            const int next = slices.bounds[i + 1];
             const int gap = cutGap();
-            const int lo = slices.bounds[i - 1] + gap;
-            const int hi = slices.bounds[i + 1] - gap;
-            slices.bounds[i] = std::clamp (pointerFrame (e.x), std::min (lo, hi), std::max (lo, hi));
+            const int lo = std::min (previous + gap, next - gap);
+            const int hi = std::max (previous + gap, next - gap);
+            if (lo > previous && hi < next)
+                slices.bounds[i] = std::clamp (pointerFrame (e.x), lo, hi);
         }
         publishCuts();
         repaint();

@@ -39,7 +39,9 @@ void ChopEngine::setSample (const SampleData* newSample) noexcept
     }
     // ageCounter keeps counting, so stamps stay ordered across samples.
     resetNotes();
-    if (!freeSlicing)
+    if (freeSlicing)
+        endFreeSlicesAtSelection();
+    else
         recomputeSlices();
 }
 
@@ -48,7 +50,9 @@ void ChopEngine::continueWithSample (const SampleData* newSample, double positio
     sample = newSample;
     for (auto& voice : voices)
         voice.continueWithSample (sample, positionScale);
-    if (!freeSlicing)
+    if (freeSlicing)
+        endFreeSlicesAtSelection();
+    else
         recomputeSlices();
 }
 
@@ -142,7 +146,9 @@ void ChopEngine::setSelection (double start, double end) noexcept
         return;
     selectionStart = start;
     selectionEnd = end;
-    if (!freeSlicing)
+    if (freeSlicing)
+        endFreeSlicesAtSelection();
+    else
         recomputeSlices();
 }
 
@@ -152,8 +158,7 @@ void ChopEngine::setFreeSlices (const chop::SliceSet& set) noexcept
     slices = set;
     // A set from elsewhere could claim more slices than it has room for.
     slices.count = std::clamp (slices.count, 0, chop::SliceSet::maxSlices);
-    if (sample != nullptr)
-        slices.bounds[slices.count] = sample->numFrames;
+    endFreeSlicesAtSelection();
 }
 
 void ChopEngine::clearFreeSlices() noexcept
@@ -236,10 +241,16 @@ void ChopEngine::recomputeSlices() noexcept
         slices.count = 0;
         return;
     }
-    const int n = sample->numFrames;
-    chop::choose (n, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing, slices,
-                  static_cast<int> (std::lround (selectionStart * (n - 1))),
-                  static_cast<int> (std::lround (selectionEnd * (n - 1))));
+    const auto region = chop::selectionRange (selectionStart, selectionEnd, sample->numFrames);
+    chop::choose (sample->numFrames, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing,
+                  slices, region.start, region.end);
+}
+
+void ChopEngine::endFreeSlicesAtSelection() noexcept
+{
+    // The last slice sounds as far as the selection reaches, and no further.
+    if (sample != nullptr && isValid (*sample))
+        chop::endAtSelection (slices, chop::selectionRange (selectionStart, selectionEnd, sample->numFrames));
 }
 
 } // namespace zoral

@@ -38,7 +38,8 @@ public:
     void resetNotes() noexcept;
 
     /** [audio] Plays 'sample' from now on (null clears; not owned). Silences every voice, forgets
-        key ownership and recomputes the slices unless they are hand-placed. */
+        key ownership and recomputes the slices unless they are hand-placed (which keep their
+        cuts and end at the selection in the new sample). */
     void setSample (const SampleData* sample) noexcept;
 
     /** [audio] Goes on with 'sample', a copy of the audio played so far at another length: the
@@ -78,7 +79,8 @@ public:
         more, unless they are hand-placed. */
     void setSelection (double start, double end) noexcept;
 
-    /** [audio] Hand-placed (FREE) slices; the last bound becomes the sample's end. */
+    /** [audio] Hand-placed (FREE) slices; the last bound becomes the end of the selection, where
+        the last slice's audio stops, and follows the selection and the sample from then on. */
     void setFreeSlices (const chop::SliceSet& set) noexcept;
 
     /** [audio] Leaves FREE slicing and recomputes the slices. */
@@ -117,6 +119,7 @@ public:
 private:
     int chooseVoice() const noexcept;
     void recomputeSlices() noexcept;
+    void endFreeSlicesAtSelection() noexcept;
 
     ZoralVoice voices[numVoices];
     int voiceNote[numVoices];               ///< key each voice holds, -1 none

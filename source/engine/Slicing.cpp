@@ -89,6 +89,57 @@ void choose (int numFrames, double sampleRate, const std::vector<Onset>& onsets,
         chooseTransients (s, e, k, sampleRate, onsets, sensitivity, out);
 }
 
+FrameRange selectionRange (double selStart, double selEnd, int numFrames) noexcept
+{
+    // Written so that a NaN start counts as 0 and a NaN end as 1.
+    const double s = selStart > 0.0 ? std::min (selStart, 1.0) : 0.0;
+    const double e = selEnd < s ? s : std::min (1.0, selEnd);
+    const int last = std::max (numFrames - 1, 0);
+
+    FrameRange range;
+    range.start = std::clamp (static_cast<int> (std::lround (s * last)), 0, last);
+    const int b = static_cast<int> (std::lround (e * last));
+    range.end = b <= range.start ? range.start + 1 : std::min (numFrames, b);
+    return range;
+}
+
+void endAtSelection (SliceSet& set, FrameRange selection) noexcept
+{
+    const int n = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (n < 1)
+        return;
+    set.bounds[n] = std::max (selection.end, set.bounds[n - 1]);
+}
+
+SliceSet keepSlicesInside (const SliceSet& set, int numFrames) noexcept
+{
+    SliceSet kept;
+    const int n = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (numFrames < 2)
+        return kept;
+    for (int i = 0; i < n; ++i)
+        if (set.bounds[i] >= 0 && set.bounds[i] < numFrames - 1)
+            kept.bounds[kept.count++] = set.bounds[i];
+    if (kept.count > 0)
+        kept.bounds[kept.count] = numFrames - 1;
+    return kept;
+}
+
+SliceSet scaleSlices (const SliceSet& set, int fromFrames, int toFrames) noexcept
+{
+    SliceSet scaled = set;
+    scaled.count = std::clamp (set.count, 0, SliceSet::maxSlices);
+    if (fromFrames < 2 || toFrames < 2 || fromFrames == toFrames)
+        return scaled;
+    const double factor = static_cast<double> (toFrames - 1) / (fromFrames - 1);
+    for (int i = 0; i <= scaled.count; ++i)
+    {
+        const double frame = std::clamp (set.bounds[i] * factor, 0.0, static_cast<double> (toFrames));
+        scaled.bounds[i] = static_cast<int> (std::lround (frame));
+    }
+    return scaled;
+}
+
 std::string noteName (int n)
 {
     if (n < 0)

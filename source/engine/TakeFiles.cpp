@@ -45,42 +45,15 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
     return writer;
 }
 
-namespace
-{
-struct Selection
-{
-    double start;
-    double end;
-};
-
-// The handles may cross or leave 0..1 while dragged: a crossed end collapses onto the start.
-Selection limitSelection (double selStart, double selEnd) noexcept
-{
-    const double s = std::clamp (selStart, 0.0, 1.0);
-    return {s, selEnd < s ? s : std::min (1.0, selEnd)};
-}
-} // namespace
-
 bool isWholeSelection (double selStart, double selEnd) noexcept
 {
-    const auto [s, end] = limitSelection (selStart, selEnd);
+    // The handles may cross or leave 0..1 while dragged: a crossed end collapses onto the start.
+    const double s = std::clamp (selStart, 0.0, 1.0);
+    const double end = selEnd < s ? s : std::min (1.0, selEnd);
     return s <= config::wholeSelectionTolerance && end >= 1.0 - config::wholeSelectionTolerance;
 }
 
-FrameRange selectionFrames (double selStart, double selEnd, int numFrames) noexcept
-{
-    const auto [s, end] = limitSelection (selStart, selEnd);
-    const int last = numFrames - 1;
-
-    FrameRange range;
-    range.start =
-        std::clamp (static_cast<int> (std::lroundf (static_cast<float> (s) * static_cast<float> (last))), 0, last);
-    const int b = static_cast<int> (std::lroundf (static_cast<float> (end) * static_cast<float> (last)));
-    range.end = b <= range.start ? range.start + 1 : std::min (numFrames, b);
-    return range;
-}
-
-bool writeFrames (const SampleData& sample, FrameRange range, const juce::File& file)
+bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file)
 {
     auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels);
     if (writer == nullptr)

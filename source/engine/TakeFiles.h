@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/SampleData.h"
+#include "engine/Slicing.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -29,28 +30,13 @@ juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::ge
     open and a file this call created is removed again. */
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels);
 
-/** A half-open frame range [start, end). */
-struct FrameRange
-{
-    int start = 0;
-    int end = 0;
-
-    int length() const noexcept { return end - start; }
-};
-
 /** [any] True when a selection from selStart to selEnd covers the whole sample (within 0.0005 of
-    both ends), after the same limiting as selectionFrames. */
+    both ends), after the same limiting as chop::selectionRange. */
 bool isWholeSelection (double selStart, double selEnd) noexcept;
-
-/** [any] The frames of a sample of numFrames (>= 2) frames that a selection covers: start is
-    selStart limited to 0..1, end is selStart when selEnd < selStart, else selEnd at most 1; each
-    is scaled by numFrames - 1 and rounded in single precision. The range is at least one frame
-    and the selection end maps to an excluded frame, so the whole sample gives numFrames - 1. */
-FrameRange selectionFrames (double selStart, double selEnd, int numFrames) noexcept;
 
 /** [message] Writes frames 'range' of every channel of 'sample' as a 24-bit WAV at the sample's
     own rate and channel count into 'file' (see createWavWriter). 'range' must lie inside the
     sample. Returns false when the file could not be created; the write itself is not checked. */
-bool writeFrames (const SampleData& sample, FrameRange range, const juce::File& file);
+bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file);
 
 } // namespace zoral::takefiles

@@ -113,18 +113,20 @@ public:
         (ProcessorState.cpp) */
     void requestLoadFromPath (const juce::String& path);
     /** [message] Turns pendingFreeSlicesText into hand-placed slices once a usable sample is
-        active. (ProcessorState.cpp) */
+        active: the text's fractions are taken of the unstretched source. (ProcessorState.cpp) */
     void applyPendingFreeSlices();
-    /** [message] Publishes hand-placed cuts to the audio thread (count limited to 0..64) and makes
-        them the copy in freeSlices that the state saves and the waveform strip shows. The only
-        writer of the mailbox besides clearFreeSlices. (ProcessorState.cpp) */
+    /** [message] Hand-placed cuts set on the active sample (count limited to 0..64): they become
+        freeSlices, go to the audio thread, and are kept as the user's cuts on the source
+        (placedFreeSlices), where bounds that did not move keep their exact source frames. The
+        only writer of the mailbox besides clearFreeSlices and the deliveries. (ProcessorCuts.cpp) */
     void publishFreeSlices (const chop::SliceSet& slices);
-    /** [message] Removes all hand-placed cuts: freeSlices empty, an empty set in the mailbox.
-        (ProcessorState.cpp) */
+    /** [message] Removes all hand-placed cuts: both sets empty, an empty set in the mailbox.
+        (ProcessorCuts.cpp) */
     void clearFreeSlices();
     /** [message] Brings the copy of the sample path and cut text that getStateInformation saves
-        up to date; call after changing activeSample, missingSamplePath or freeSlices (the state
-        may be saved on any thread, where those members cannot be read). (ProcessorState.cpp) */
+        up to date; call after changing activeSample, missingSamplePath, the cuts or a restore's
+        load (the state may be saved on any thread, where those members cannot be read).
+        (ProcessorState.cpp) */
     void refreshStateMirror();
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
@@ -200,8 +202,13 @@ public:
         publishes and clears through publishFreeSlices and clearFreeSlices, audio takes over once
         per block in FREE (see FreeSliceMailbox for each member's writer and reader). */
     FreeSliceMailbox freeSliceMailbox;
-    /** [message] The hand-placed slices as last published (state and waveform strip). */
+    /** [message] The hand-placed slices on the active sample, as last published: what the
+        waveform strip shows and the audio thread plays. */
     chop::SliceSet freeSlices;
+    /** [message] The hand-placed slices as the user placed them, in frames of the unstretched
+        source: what the state saves. freeSlices holds them scaled to a BPM SYNC copy; a new
+        file keeps those that lie inside it. */
+    chop::SliceSet placedFreeSlices;
     /** [message] A restored chopFreeSlices text waiting for a sample. */
     juce::String pendingFreeSlicesText;
 
@@ -271,17 +278,25 @@ public:
     std::atomic<bool> stretchJobRunning{false};
     /** [message] Generation counter of stretch requests. */
     int stretchGeneration = 0;
-    /** [message] The selection a restored state holds for the sample it reloads: the reload
-        keeps it instead of selecting the whole sample. Pending until the next unstretched
-        delivery, which takes it only when it is that file. */
-    struct RestoredSelection
+    /** [message] Loads are numbered in the order they are asked for (a delivery made without a
+        load takes the next number too). */
+    std::uint64_t loadCount = 0;
+    /** [message] Number of the load the latest restore asked for (0 before any). A file that
+        arrives from it, or from an earlier load, keeps the restored selection; only a later
+        load (a drop or a take) selects the whole sample. */
+    std::uint64_t restoreLoad = 0;
+    /** [message] The sample a restore is loading, until it arrives or fails: what a state saved
+        meanwhile names. */
+    juce::String restoringPath;
+    /** [message] The last selection file written, and the audio and frames it holds: exported
+        again unchanged, it is handed out again instead of being written anew. */
+    struct ExportedSelection
     {
-        bool pending = false;
-        juce::String path;
-        float start = 0.0f;
-        float end = 1.0f;
+        std::weak_ptr<const SampleData> sample;
+        chop::FrameRange range;
+        juce::File file;
     };
-    RestoredSelection restoredSelection;
+    ExportedSelection lastExport;
     /** [message] The tempo a finished take was played at, exactly: the sampleBpm parameter it
         sets holds it only to its 0.1 BPM step, which BPM SYNC would take for a tempo change and
         stretch the take for. Used while 'source' is the source and the parameter still holds
@@ -375,11 +390,24 @@ private:
     void applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
     void publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
 
-    /** [message] What a restore does besides the parameters: keep the cuts text pending (applied
-        at once to a sample already there) and reload the saved sample. (ProcessorState.cpp) */
-    void restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath);
-    /** [message] The load step of requestLoadFromPath. (ProcessorState.cpp) */
-    void loadFromPath (const juce::String& path);
+    /** [message] What a restore does besides the parameters: keep the cuts text pending for the
+        sample it reloads (or apply it at once to the sample there, when it names none) and
+        reload the saved sample. 'posted' is the number of a restore that came off the message
+        thread, 0 for one made here. (ProcessorState.cpp) */
+    void restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath, std::uint64_t posted);
+    /** [message] The load step of requestLoadFromPath, for load number 'load'. (ProcessorState.cpp) */
+    void loadFromPath (const juce::String& path, std::uint64_t load);
+    /** [message] Decodes 'file' on the pool as load number 'load'. (ProcessorSamples.cpp) */
+    void queueLoad (const juce::File& file, std::uint64_t load);
+    /** [message] The message end of load number 'load': delivers its sample or reports its error.
+        (ProcessorSamples.cpp) */
+    void completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error, const juce::String& path,
+                       std::uint64_t load);
+    /** [message] deliverSample for a sample from load number 'load'. (ProcessorSamples.cpp) */
+    void deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load);
+    /** [message] The placed cuts on the active sample: freeSlices, published for that sample.
+        (ProcessorCuts.cpp) */
+    void showPlacedFreeSlices();
     /** [message] The message end of a stretch job: delivers the copy if it is still wanted.
         (ProcessorStretch.cpp) */
     void completeStretch (std::shared_ptr<SampleData> copy, int generation);
@@ -391,10 +419,23 @@ private:
         juce::String samplePath;
         juce::String freeSlicesText; ///< empty when no cuts are to be saved
     };
-    /** Taken by the message thread (refreshStateMirror) and by whatever thread saves the state;
-        never by the audio thread. */
+    /** A restore made off the message thread whose sample and cuts the message thread has not
+        taken over yet: saves name them meanwhile. */
+    struct PostedRestore
+    {
+        std::uint64_t number = 0; ///< counts the restores posted; the latest is the one shown
+        bool waiting = false;
+        juce::String samplePath;
+        juce::String freeSlicesText;
+    };
+    /** Taken by the message thread (refreshStateMirror) and by whatever thread saves or restores
+        the state; never by the audio thread. Guards stateMirror and postedRestore. */
     juce::CriticalSection stateMirrorLock;
     StateMirror stateMirror;
+    PostedRestore postedRestore;
+    /** Puts a posted restore's sample and cuts over stateMirror while it waits. Called with
+        stateMirrorLock held. (ProcessorState.cpp) */
+    void overlayPostedRestore();
 
     JUCE_DECLARE_NON_COPYABLE (ZoralAudioProcessor)
 

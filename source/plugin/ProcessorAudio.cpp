@@ -181,9 +181,10 @@ void ZoralAudioProcessor::applyChopParameters() noexcept
 
 void ZoralAudioProcessor::takeOverFreeSlices() noexcept
 {
-    // A publication caught half-way is left for a later block.
+    // A publication caught half-way, or one for a sample still on its way here, is left for a
+    // later block.
     chop::SliceSet published;
-    if (freeSliceMailbox.takeOver (published, chopEngine.isFreeSlicing()))
+    if (freeSliceMailbox.takeOver (published, chopEngine.isFreeSlicing(), sampleHandOff.playing()))
         chopEngine.setFreeSlices (published);
 }
 

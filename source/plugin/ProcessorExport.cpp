@@ -22,13 +22,19 @@ juce::File ZoralAudioProcessor::exportSelection()
     if (takefiles::isWholeSelection (start, end) && takeFile.existsAsFile())
         return takeFile;
 
-    const takefiles::FrameRange range = takefiles::selectionFrames (start, end, sample->numFrames);
+    // The frames the engine plays and the strip shows for this selection.
+    const chop::FrameRange range = chop::selectionRange (start, end, sample->numFrames);
     if (range.length() < config::minExportFrames)
         return takeFile;
+
+    // Every chip gesture asks: the same audio and frames again get the file already written.
+    if (lastExport.sample.lock() == sample && lastExport.range == range && lastExport.file.existsAsFile())
+        return lastExport.file;
 
     const juce::File file = takefiles::newFile (takefiles::selectionPrefix);
     if (!takefiles::writeFrames (*sample, range, file))
         return takeFile;
+    lastExport = {sample, range, file};
     return file;
 }
 

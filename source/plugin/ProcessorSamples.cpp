@@ -26,50 +26,67 @@ bool isSameAudio (const SampleData& next, const SampleData& previous) noexcept
            isValid (previous);
 }
 
-/** The message-thread end of a load: delivers the sample, or reports the failure and changes
-    nothing else. Does nothing when the processor is gone. */
-void completeLoad (const juce::WeakReference<ZoralAudioProcessor>& processor, const SampleLoadResult& result,
-                   const juce::String& path)
-{
-    auto* p = processor.get();
-    if (p == nullptr)
-        return;
-
-    if (result.sample != nullptr)
-    {
-        p->deliverSample (result.sample);
-        return;
-    }
-    p->missingSamplePath = path;
-    p->statusMessage = result.error;
-    p->takeLoadPending = false;
-    p->restoredSelection.pending = false;
-    p->refreshStateMirror();
-    p->sendChangeMessage();
-}
 } // namespace
 
 void ZoralAudioProcessor::loadSampleFile (const juce::File& file)
+{
+    queueLoad (file, ++loadCount);
+}
+
+void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load)
 {
     // The job only carries the weak reference; it is read again on the message thread, where the
     // processor may be gone by then.
     const juce::WeakReference<ZoralAudioProcessor> self (this);
     pool.addJob (
-        [self, file]
+        [self, file, load]
         {
             // Only the destructor interrupts jobs: a load it stops has nobody left to deliver to.
             const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
             auto result = loadSample (file, [job] { return job != nullptr && job->shouldExit(); });
-            juce::MessageManager::callAsync ([self, result = std::move (result), path = file.getFullPathName()]
-                                             { completeLoad (self, result, path); });
+            juce::MessageManager::callAsync (
+                [self, result = std::move (result), path = file.getFullPathName(), load]
+                {
+                    if (auto* processor = self.get())
+                        processor->completeLoad (result.sample, result.error, path, load);
+                });
         });
+}
+
+void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error,
+                                        const juce::String& path, std::uint64_t load)
+{
+    if (sample != nullptr)
+    {
+        deliverLoadedSample (std::move (sample), load);
+        return;
+    }
+    // A failed load changes nothing else: the sample there plays on.
+    missingSamplePath = path;
+    statusMessage = error;
+    takeLoadPending = false;
+    if (load >= restoreLoad)
+        restoringPath.clear();
+    refreshStateMirror();
+    sendChangeMessage();
 }
 
 void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
 {
+    deliverLoadedSample (std::move (sample), ++loadCount);
+}
+
+void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load)
+{
     serviceRetired();
 
     const bool unstretched = sample->stretchRatio == 1.0;
+    // A file of its own, not a BPM SYNC copy of the source nor the source given back.
+    const bool newFile = unstretched && sample != sourceSample;
+    // A file asked for before the latest restore asked for its own: that restore's selection,
+    // cuts and sample are still to come.
+    const bool beforeRestore = load < restoreLoad;
+
     if (takeLoadPending && unstretched)
     {
         // A finished take: with BPM SYNC on it was played at the tempo in use, and cuts placed on
@@ -86,14 +103,16 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         clearFreeSlices();
     }
 
+    if (newFile && load > restoreLoad)
+    {
+        // A sample the user drops, or a take, is selected whole. The selection of a restored
+        // state holds for the sample it reloads, and so does the one around the source that
+        // BPM SYNC gives back.
+        setPlainValue (*apvts.getParameter ("selStart"), 0.0f);
+        setPlainValue (*apvts.getParameter ("selEnd"), 1.0f);
+    }
     if (unstretched)
     {
-        // A sample the user drops, or a take, is selected whole; the reload of a restored state
-        // keeps the selection saved with it.
-        const bool restored = restoredSelection.pending && restoredSelection.path.toStdString() == sample->path;
-        restoredSelection.pending = false;
-        setPlainValue (*apvts.getParameter ("selStart"), restored ? restoredSelection.start : 0.0f);
-        setPlainValue (*apvts.getParameter ("selEnd"), restored ? restoredSelection.end : 1.0f);
         sourceSample = sample;
         if (takeTempo.source != sample.get())
             takeTempo = {};
@@ -101,13 +120,24 @@ void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
         ++stretchGeneration;
     }
 
+    const bool hadCuts = freeSlices.count > 0 || placedFreeSlices.count > 0;
     activeSample = sample;
     missingSamplePath.clear();
     statusMessage.clear();
+    if (newFile && !beforeRestore)
+        restoringPath.clear();
+
+    // Cuts carried over to another file: those that lie inside it.
+    if (newFile)
+        placedFreeSlices = chop::keepSlicesInside (placedFreeSlices, sample->numFrames);
+    // Cuts restored from a saved state become frames now that their sample is here.
+    if (newFile && !beforeRestore)
+        applyPendingFreeSlices();
+    // Before the hand-off: the block that takes the sample over finds its cuts waiting.
+    if (hadCuts || placedFreeSlices.count > 0)
+        showPlacedFreeSlices();
     refreshStateMirror();
-    // Cuts restored from a saved state become frames now that a length is known. Before the
-    // hand-off publishes the sample, which the audio thread may take at once.
-    applyPendingFreeSlices();
+
     sampleHandOff.deliver (std::move (sample));
     sendChangeMessage();
     updateTempoSync();

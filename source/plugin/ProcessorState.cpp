@@ -144,47 +144,73 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        restoreCutsAndSample (cutsText, samplePath);
+        restoreCutsAndSample (cutsText, samplePath, 0);
         return;
     }
+
+    // Until the message thread gets to it, a save from here or elsewhere names what this restore
+    // brings, as it will once the message thread has taken it over.
+    std::uint64_t posted = 0;
+    {
+        const juce::ScopedLock lock (stateMirrorLock);
+        posted = ++postedRestore.number;
+        postedRestore.waiting = true;
+        postedRestore.samplePath = samplePath;
+        postedRestore.freeSlicesText = cutsText;
+        overlayPostedRestore();
+    }
     juce::MessageManager::callAsync (
-        [self = juce::WeakReference<ZoralAudioProcessor> (this), cutsText, samplePath]
+        [self = juce::WeakReference<ZoralAudioProcessor> (this), cutsText, samplePath, posted]
         {
             if (auto* processor = self.get())
-                processor->restoreCutsAndSample (cutsText, samplePath);
+                processor->restoreCutsAndSample (cutsText, samplePath, posted);
         });
 }
 
-void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath)
+void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath,
+                                                std::uint64_t posted)
 {
     pendingFreeSlicesText = cutsText;
-    if (pendingFreeSlicesText.isNotEmpty() && activeSample != nullptr)
+    if (samplePath.isNotEmpty())
+    {
+        // The cuts wait for the sample they were saved with; a sample loaded before, or a load
+        // still under way from before, neither takes them nor resets the restored selection.
+        restoreLoad = ++loadCount;
+        restoringPath = samplePath;
+    }
+    else if (pendingFreeSlicesText.isNotEmpty() && activeSample != nullptr)
+    {
+        // No sample named: the cuts are for the one there.
         applyPendingFreeSlices();
+    }
+
+    if (posted != 0)
+    {
+        const juce::ScopedLock lock (stateMirrorLock);
+        if (postedRestore.number == posted)
+            postedRestore.waiting = false;
+    }
     refreshStateMirror();
-    if (samplePath.isEmpty())
-        return;
-    // The reloaded sample keeps the selection saved with it, as a host that restores twice
-    // expects to read it back.
-    restoredSelection = {true, samplePath, selStartParam->load(), selEndParam->load()};
-    requestLoadFromPath (samplePath);
+    if (samplePath.isNotEmpty())
+        loadFromPath (samplePath, restoreLoad);
 }
 
 void ZoralAudioProcessor::requestLoadFromPath (const juce::String& path)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        loadFromPath (path);
+        loadFromPath (path, ++loadCount);
         return;
     }
     juce::MessageManager::callAsync (
         [self = juce::WeakReference<ZoralAudioProcessor> (this), path]
         {
             if (auto* processor = self.get())
-                processor->loadFromPath (path);
+                processor->loadFromPath (path, ++processor->loadCount);
         });
 }
 
-void ZoralAudioProcessor::loadFromPath (const juce::String& path)
+void ZoralAudioProcessor::loadFromPath (const juce::String& path, std::uint64_t load)
 {
     // Saved paths are absolute; anything else would resolve against whatever the host's working
     // folder happens to be, so it counts as not found.
@@ -201,60 +227,71 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path)
         takeTempo = {};
         lastStretchRatio = 1.0;
         ++stretchGeneration;
-        restoredSelection.pending = false;
+        if (load >= restoreLoad)
+            restoringPath.clear();
         refreshStateMirror();
         sendChangeMessage();
         return;
     }
-    loadSampleFile (juce::File (path));
+    queueLoad (juce::File (path), load);
 }
 
 void ZoralAudioProcessor::applyPendingFreeSlices()
 {
-    if (pendingFreeSlicesText.isEmpty() || activeSample == nullptr || activeSample->numFrames <= 1)
+    // The saved fractions are of the sample the user cut, the unstretched one.
+    const SampleData* measure = sourceSample != nullptr ? sourceSample.get() : activeSample.get();
+    if (pendingFreeSlicesText.isEmpty() || activeSample == nullptr || measure->numFrames <= 1)
         return;
 
-    const chop::SliceSet cuts = chop::freeSlicesFromText (pendingFreeSlicesText, activeSample->numFrames);
+    const chop::SliceSet cuts = chop::freeSlicesFromText (pendingFreeSlicesText, measure->numFrames);
     pendingFreeSlicesText.clear();
     if (cuts.count > 0)
-        publishFreeSlices (cuts);
-}
-
-void ZoralAudioProcessor::publishFreeSlices (const chop::SliceSet& slices)
-{
-    freeSlices = slices;
-    freeSlices.count = freeSliceMailbox.publish (slices);
-    refreshStateMirror();
-}
-
-void ZoralAudioProcessor::clearFreeSlices()
-{
-    freeSlices = chop::SliceSet{};
-    freeSliceMailbox.clear();
-    refreshStateMirror();
+    {
+        placedFreeSlices = cuts;
+        showPlacedFreeSlices();
+    }
 }
 
 void ZoralAudioProcessor::refreshStateMirror()
 {
     StateMirror texts;
-    if (activeSample != nullptr)
+    if (restoringPath.isNotEmpty())
+    {
+        // A restore's sample on its way: it is the one the user will hear, with the restored cuts.
+        texts.samplePath = restoringPath;
+        texts.freeSlicesText = pendingFreeSlicesText;
+    }
+    else if (activeSample != nullptr)
     {
         // A stretched copy carries the path of its source file.
         texts.samplePath =
             juce::String::fromUTF8 (activeSample->path.data(), static_cast<int> (activeSample->path.size()));
-        if (freeSlices.count > 0 && activeSample->numFrames > 1)
-            texts.freeSlicesText = chop::freeSlicesToText (freeSlices, activeSample->numFrames);
     }
     else
     {
         texts.samplePath = missingSamplePath;
     }
+    // The cuts as the user placed them, on the unstretched source.
+    const SampleData* source = sourceSample != nullptr ? sourceSample.get() : activeSample.get();
+    if (texts.freeSlicesText.isEmpty() && placedFreeSlices.count > 0 && source != nullptr && source->numFrames > 1)
+        texts.freeSlicesText = chop::freeSlicesToText (placedFreeSlices, source->numFrames);
     // Restored cuts still waiting for a sample are saved as they came.
     if (texts.freeSlicesText.isEmpty())
         texts.freeSlicesText = pendingFreeSlicesText;
 
     const juce::ScopedLock lock (stateMirrorLock);
     stateMirror = texts;
+    overlayPostedRestore();
+}
+
+void ZoralAudioProcessor::overlayPostedRestore()
+{
+    if (!postedRestore.waiting)
+        return;
+    if (postedRestore.samplePath.isNotEmpty())
+        stateMirror.samplePath = postedRestore.samplePath;
+    if (postedRestore.freeSlicesText.isNotEmpty())
+        stateMirror.freeSlicesText = postedRestore.freeSlicesText;
 }
 
 } // namespace zoral

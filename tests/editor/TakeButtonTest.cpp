@@ -66,7 +66,9 @@ TEST (TakeButton, NothingToDragDragsNothing)
         const char* name;
         bool unset;
         juce::File file;
-    } const cases[] = {{"recording: the editor hands out no file", false, juce::File()},
+    } const cases[] = {// What the window hands out before the first take and while one records
+                       // (ZoralEditorRec drives that through the window's own callback).
+                       {"an empty file", false, juce::File()},
                        {"the take was deleted", false, juce::File ("/nowhere/TAVO take.wav")},
                        {"no file callback", true, juce::File()}};
     for (const auto& c : cases)
@@ -84,18 +86,32 @@ TEST (TakeButton, NothingToDragDragsNothing)
     }
 }
 
-TEST (TakeButton, ShortDragIsStillAClick)
+TEST (TakeButton, ADragOfSevenPixelsIsStillAClickAndEightDragTheTake)
 {
-    RecRig r;
-    WindowPointer pointer (r.button);
-    pointer.press (20.0f, 14.0f);
-    pointer.drag (25.0f, 18.0f); // 6.4 px
-    pointer.release (25.0f, 18.0f);
-    EXPECT_EQ (r.clicks, 1);
-    EXPECT_TRUE (r.dragged.empty());
-
-    pointer.click (30.0f, 10.0f);
-    EXPECT_EQ (r.clicks, 2);
+    struct
+    {
+        const char* name;
+        juce::Point<float> to; ///< from a press at (20, 14)
+        bool dragsOut;
+    } const cases[] = {{"6.4 px", {25.0f, 18.0f}, false},
+                       {"7 px", {27.0f, 14.0f}, false},
+                       {"7.4 px, rounded to 7", {25.0f, 19.5f}, false},
+                       {"8 px", {28.0f, 14.0f}, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecRig r;
+        WindowPointer pointer (r.button);
+        pointer.press (20.0f, 14.0f);
+        pointer.drag (c.to.x, c.to.y);
+        pointer.release (c.to.x, c.to.y);
+        EXPECT_EQ (r.dragged.size(), c.dragsOut ? 1u : 0u);
+        if (!c.dragsOut)
+        {
+            // Once the system's drag has begun it owns the pointer, so only a short drag clicks.
+            EXPECT_EQ (r.clicks, 1) << "a release on the button starts or stops a take";
+        }
+    }
 }
 
 TEST (TakeButton, RightClickGoesToTheEditorAndNeverClicks)

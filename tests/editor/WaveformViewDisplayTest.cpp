@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace zoral::test
 {
@@ -186,14 +187,34 @@ TEST (WaveformViewSample, KeepsAReplacedSampleAliveUntilTheChangeMessage)
 
 TEST (WaveformViewSample, DetachesFromTheProcessorWhenDestroyed)
 {
-    ProcessorRig rig;
+    // A strip left among the processor's listeners would be called on freed memory by the next
+    // change message (a window closed, then a sample loaded). To see whether the processor still
+    // calls that address, a listener that counts its calls is put where the strip's listener
+    // part lay once the strip is gone.
+    struct Counting : juce::ChangeListener
     {
-        WaveformView strip (rig.processor);
-        strip.setBounds (0, 0, stripWidth, stripHeight);
-    }
-    // A change message after the strip is gone reaches nobody.
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+        int calls = 0;
+    };
+
+    ProcessorRig rig;
+    alignas (WaveformView) unsigned char storage[sizeof (WaveformView)];
+    auto* strip = new (storage) WaveformView (rig.processor);
+    strip->setBounds (0, 0, stripWidth, stripHeight);
+    void* const listenerPart = static_cast<juce::ChangeListener*> (strip);
+    ASSERT_LE (static_cast<unsigned char*> (listenerPart) + sizeof (Counting), storage + sizeof (storage));
+
+    // While it lives, the strip hears the processor there.
     rig.load (alignedSample());
     rig.processor.dispatchPendingMessages();
+    EXPECT_EQ (strip->sample, rig.processor.activeSample);
+
+    strip->~WaveformView();
+    auto* counting = new (listenerPart) Counting();
+    rig.load (alignedSample());
+    rig.processor.dispatchPendingMessages();
+    EXPECT_EQ (counting->calls, 0);
+    counting->~Counting();
 }
 
 //==================================================================================================
@@ -252,24 +273,117 @@ INSTANTIATE_TEST_SUITE_P (
                      SliceCase{"collapsedSelection", 96000, 1.0f, 0.4f, 0.5f, 0.5f, 0.5f}),
     CaseName{});
 
-TEST (WaveformViewSlicesFree, ShowTheHandPlacedCutsEndingAtTheSampleEnd)
+/** The first and last columns of the strip that differ between two pictures of it; -1 for none. */
+std::pair<int, int> changedColumns (const juce::Image& before, const juce::Image& after)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = 0; x < stripWidth; ++x)
+        if (differ (before, after, {x, 0, 1, stripHeight}))
+        {
+            span.first = span.first < 0 ? x : span.first;
+            span.second = x;
+        }
+    return span;
+}
+
+struct FreeEndCase
+{
+    const char* name;
+    float selEnd;
+    int lastBound;
+};
+
+using WaveformViewSlicesFreeEnd = NamedCaseTest<FreeEndCase>;
+
+/** The aligned sample on the strip in CHOP mode, cut by hand at 'columns'. */
+void cutByHand (StripRig& s, std::initializer_list<int> columns)
+{
+    s.show (alignedSample());
+    s.freeCutsAtColumns (columns);
+    s.chopMode();
+}
+
+/** The strip shows, and the engine plays, the slices 'expected', last bound included. */
+void expectShownAndPlayed (StripRig& s, const std::vector<int>& expected)
+{
+    EXPECT_EQ (boundsOf (s.strip.slices), expected);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), expected);
+}
+
+TEST_P (WaveformViewSlicesFreeEnd, TheLastHandPlacedSliceEndsWhereItsAudioDoes)
+{
+    // The strip drew the last slice to the sample's end, whatever the selection: past where its
+    // audio stops.
+    const auto& c = GetParam();
+    StripRig s;
+    cutByHand (s, {10, 200, 500, 600});
+    s.set ("selEnd", c.selEnd);
+    expectShownAndPlayed (s, {1000, 20000, 50000, c.lastBound});
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewSlicesFreeEnd,
+                          testing::Values (FreeEndCase{"wholeSample", 1.0f, 81700},
+                                           FreeEndCase{"selectionEndingSooner", 0.8f, 65360},
+                                           // Before the last slice starts: it holds nothing.
+                                           FreeEndCase{"selectionEndingBeforeTheLastSlice", 0.5f, 50000}),
+                          CaseName{});
+
+TEST (WaveformViewSlicesFree, TheLastSliceSoundingIsTintedOnlyAsFarAsTheSelection)
 {
     StripRig s;
-    s.show (alignedSample());
-    // Whatever the last bound says, the slices run to the sample's end.
-    s.processor().publishFreeSlices (sliceSet ({1000, 20000, 50000, 60000}));
-    s.set ("selStart", 0.7f); // and the selection has no say in FREE
+    s.show (makeSample ({sine ((stripWidth - 1) * 100 + 1, 220.0, 48000.0, 0.5f)}));
+    s.processor().publishFreeSlices (sliceSet ({0, 20000, 50000, 81700}));
+    s.set ("selEnd", 0.8f); // column 653.6
     s.set ("chopSliceMode", 2.0f);
     s.chopMode();
+    const auto before = render (s.strip);
 
-    const int expected[] = {1000, 20000, 50000, alignedSample()->numFrames};
-    ASSERT_EQ (s.strip.slices.count, 3);
-    for (int i = 0; i <= 3; ++i)
+    s.rig.block (512, {noteOnAt (0, config::firstChopKey + 2)});
+    ASSERT_EQ (s.processor().soundingSliceMask.load(), 1u << 2);
+    const auto after = render (s.strip);
+
+    const auto [firstChanged, lastChanged] = changedColumns (before, after);
+    EXPECT_GE (firstChanged, 497); // the cut at column 500, and its band
+    EXPECT_LE (lastChanged, 654);
+}
+
+struct FollowCase
+{
+    const char* name;
+    int frames;          ///< of the sample delivered after the cuts were placed
+    double stretchRatio; ///< not 1: a BPM SYNC copy of the sample cut
+    std::vector<int> shown;
+};
+
+using WaveformViewSlicesFreeFollow = NamedCaseTest<FollowCase>;
+
+TEST_P (WaveformViewSlicesFreeFollow, CutsFollowTheAudioTheyWerePlacedOn)
+{
+    // The cuts stayed on the frames of the sample they were placed on: on a copy half as long
+    // the strip drew one past its end, on a shorter file two.
+    const auto& c = GetParam();
+    StripRig s;
+    cutByHand (s, {0, 200, 500, 817});
+
+    auto next = makeSample ({constant (c.frames, 0.0f)});
+    next->path = c.stretchRatio != 1.0 ? alignedSample()->path : "/samples/other.wav";
+    next->stretchRatio = c.stretchRatio;
+    s.show (next);
+
+    expectShownAndPlayed (s, c.shown);
+    const auto image = render (s.strip);
+    for (size_t i = 1; i + 1 < c.shown.size(); ++i)
     {
-        EXPECT_EQ (s.strip.slices.bounds[i], expected[i]);
-        EXPECT_EQ (s.processor().chopEngine.getSlices().bounds[i], expected[i]);
+        const int x = static_cast<int> (std::lround (c.shown[i] * 817.0 / (c.frames - 1)));
+        EXPECT_TRUE (strongCyan (image.getPixelAt (x, plainRow))) << "the cut at column " << x;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Cases, WaveformViewSlicesFreeFollow,
+                          testing::Values (FollowCase{"copyHalfAsLong", 40851, 0.5, {0, 10000, 25000, 40850}},
+                                           FollowCase{"copyLonger", 122551, 1.5, {0, 30000, 75000, 122550}},
+                                           FollowCase{"shorterFile", 27000, 1.0, {0, 20000, 26999}}),
+                          CaseName{});
 
 TEST (WaveformViewSlicesFree, NoSampleNoSlices)
 {
@@ -603,13 +717,7 @@ TEST (WaveformViewDisplay, TheSlicePlayedIsTintedAndCarriesThePlayhead)
     const auto after = render (s.strip);
 
     // Slice 2 covers columns 204.25 to 306.375; only it (and its own cut) changes.
-    int firstChanged = -1, lastChanged = -1;
-    for (int x = 0; x < stripWidth; ++x)
-        if (differ (before, after, {x, 0, 1, stripHeight}))
-        {
-            firstChanged = firstChanged < 0 ? x : firstChanged;
-            lastChanged = x;
-        }
+    const auto [firstChanged, lastChanged] = changedColumns (before, after);
     EXPECT_GE (firstChanged, 203);
     EXPECT_LE (lastChanged, 306);
     EXPECT_LT (lastChanged - firstChanged, 104);

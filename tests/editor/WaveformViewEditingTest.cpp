@@ -333,9 +333,7 @@ TEST_P (WaveformViewCutPress, SwitchesToFreeWithExactlyTheCutsShown)
     EXPECT_EQ (boundsOf (s.processor().freeSlices), shown);
 
     s.rig.block (64); // the audio thread enters FREE with the published cuts
-    auto played = boundsOf (s.processor().chopEngine.getSlices());
-    played.back() = shown.back(); // the engine runs the last slice to the sample's end
-    EXPECT_EQ (played, shown);
+    EXPECT_EQ (boundsOf (s.processor().chopEngine.getSlices()), shown);
     s.pointer.release (cutX + 3.0f, 40.0f);
 }
 
@@ -367,21 +365,88 @@ TEST (WaveformViewCuts, DragMovesTheCutBetweenItsNeighboursAndPublishesEveryMove
     EXPECT_EQ (s.strip.draggingCut, -1);
 }
 
-TEST (WaveformViewCuts, NeighboursCloserThanTwoGapsSwapTheLimits)
+struct CutLimitCase
 {
+    const char* name;
+    int previous, cut, next; ///< frames of cuts 1, 2 and 3 of tone(), 100 frames to a column
+    float toX;
+    int expected;
+};
+
+using WaveformViewCutLimits = NamedCaseTest<CutLimitCase>;
+
+TEST_P (WaveformViewCutLimits, ACutNeverPassesItsNeighbours)
+{
+    // Neighbours closer than one gap (480 frames) swapped limits that lay beyond them: the cut
+    // jumped over its neighbour, the cuts no longer ascended and the key between them fell silent.
+    const auto& c = GetParam();
     StripRig s;
     s.show (tone());
     s.chopMode();
-    s.processor().publishFreeSlices (sliceSet ({0, 10000, 10500, 10800, 81700}));
+    s.processor().publishFreeSlices (sliceSet ({0, c.previous, c.cut, c.next, 81700}));
     s.set ("chopSliceMode", 2.0f);
 
-    s.pointer.press (105.0f, 40.0f); // cut 2 at column 105, its neighbours at 100 and 108
+    WindowPointer pointer (s.strip);
+    const float cutX = static_cast<float> (c.cut) / 100.0f;
+    pointer.press (cutX, 40.0f);
     ASSERT_EQ (s.strip.draggingCut, 2);
-    s.pointer.drag (10.0f, 40.0f);
-    EXPECT_EQ (s.strip.slices.bounds[2], 10800 - 480);
-    s.pointer.drag (800.0f, 40.0f);
-    EXPECT_EQ (s.strip.slices.bounds[2], 10000 + 480);
-    s.pointer.release (800.0f, 40.0f);
+    pointer.drag (c.toX, 40.0f);
+    pointer.release (c.toX, 40.0f);
+    s.rig.block (64);
+
+    const std::vector<int> expected{c.previous, c.expected, c.next};
+    const auto cuts = [] (const chop::SliceSet& set) { return std::vector<int> (set.bounds + 1, set.bounds + 4); };
+    EXPECT_EQ (cuts (s.strip.slices), expected);
+    EXPECT_EQ (cuts (s.processor().freeSlices), expected);
+    EXPECT_EQ (cuts (s.processor().chopEngine.getSlices()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, WaveformViewCutLimits,
+    testing::Values (CutLimitCase{"roomStopsOneGapBeforeTheNext", 10000, 20000, 30000, 800.0f, 30000 - 480},
+                     CutLimitCase{"roomStopsOneGapAfterThePrevious", 10000, 20000, 30000, 10.0f, 10000 + 480},
+                     // Less than two gaps apart: the limits swap and still lie between them.
+                     CutLimitCase{"swappedLimitsLeft", 10000, 10500, 10800, 10.0f, 10800 - 480},
+                     CutLimitCase{"swappedLimitsRight", 10000, 10500, 10800, 800.0f, 10000 + 480},
+                     // Less than one gap apart: no place is a gap from both, so the cut stays.
+                     CutLimitCase{"noRoomRight", 10000, 10200, 10400, 800.0f, 10200},
+                     CutLimitCase{"noRoomLeft", 10000, 10200, 10400, 10.0f, 10200}),
+    CaseName{});
+
+TEST (WaveformViewCuts, ACutAmongSlicesNarrowerThanAGapStaysAndItsKeyPlaysItsSlice)
+{
+    // One second cut into 64 EVEN slices of a 5 % selection: 37 or 38 frames each. Cut 32, dragged
+    // right, landed on 20842, past cut 33 at 20437.
+    StripRig s;
+    auto second = makeSample ({sine (48000, 220.0, 48000.0, 0.5f)});
+    second->path = "/samples/second.wav";
+    s.show (std::move (second));
+    s.set ("chopSliceMode", 1.0f);
+    s.set ("chopSlices", 1.0f);
+    s.set ("selStart", 0.40f);
+    s.set ("selEnd", 0.45f);
+    s.chopMode();
+    ASSERT_EQ (s.strip.slices.count, 64);
+    const std::vector<int> around{20362, 20400, 20437};
+    ASSERT_EQ (std::vector<int> (s.strip.slices.bounds + 31, s.strip.slices.bounds + 34), around);
+
+    WindowPointer pointer (s.strip);
+    const float cutX = 20400.0f * 817.0f / 47999.0f;
+    pointer.press (cutX, 40.0f);
+    ASSERT_EQ (s.strip.draggingCut, 32);
+    pointer.drag (cutX + 40.0f, 40.0f);
+    pointer.release (cutX + 40.0f, 40.0f);
+    s.rig.block (64);
+
+    const auto& played = s.processor().chopEngine.getSlices();
+    EXPECT_EQ (std::vector<int> (played.bounds + 31, played.bounds + 34), around);
+    EXPECT_EQ (boundsOf (played), boundsOf (s.strip.slices));
+    EXPECT_TRUE (std::is_sorted (played.bounds, played.bounds + played.count + 1));
+
+    // Key 68 reads the 37 frames of slice 32 (too short to be heard for more than a tick).
+    s.rig.block (512, {noteOnAt (0, 68)});
+    EXPECT_EQ (s.processor().chopEngine.getVoice (0).getSliceStart(), 20400.0);
+    EXPECT_EQ (s.processor().chopEngine.getVoice (0).getSliceEnd(), 20436.0);
 }
 
 TEST (WaveformViewCuts, DoubleClickOnACutRemovesIt)
@@ -540,8 +605,10 @@ class WaveformViewChip : public TakeFolderTest
 
 TEST_F (WaveformViewChip, DragOfSevenPixelsExportsTheSelectionAndDragsItOut)
 {
+    // Stereo at 44.1 kHz under a host at 48 kHz: the file is the sample's own audio, as it is.
     StripRig s;
-    s.show (tone());
+    const auto sample = rampSample ((stripWidth - 1) * 100 + 1, 2, 44100.0);
+    s.show (sample);
     s.set ("selStart", 0.25f);
     s.set ("selEnd", 0.75f);
 
@@ -556,13 +623,57 @@ TEST_F (WaveformViewChip, DragOfSevenPixelsExportsTheSelectionAndDragsItOut)
     const auto file = s.dragged[0];
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getParentDirectory(), takefiles::folder());
-    EXPECT_EQ (readWav (file).getNumSamples(), 61275 - 20425);
+    {
+        const auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+    }
+    const auto audio = readWav (file);
+    ASSERT_EQ (audio.getNumSamples(), 61275 - 20425);
+    for (const int i : {0, 20000, 61275 - 20425 - 1})
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (audio.getSample (ch, i), sample->channels[static_cast<size_t> (ch)][static_cast<size_t> (20425 + i)],
+                         1e-6f)
+                << "channel " << ch << ", frame " << 20425 + i;
 
     s.pointer.drag (790.0f, 40.0f); // one drag-out per press
     s.pointer.release (790.0f, 40.0f);
     EXPECT_EQ (s.dragged.size(), 1u);
     EXPECT_FALSE (s.strip.chipPressed);
     EXPECT_TRUE (s.revealed.empty());
+}
+
+TEST_F (WaveformViewChip, DragsAndARevealOfOneSelectionShareOneFile)
+{
+    // Each gesture wrote the selection again: five drags and a reveal left six files in the
+    // folder, and a long selection held the window up each time.
+    StripRig s;
+    s.show (tone());
+    s.set ("selStart", 0.25f);
+    s.set ("selEnd", 0.75f);
+    WindowPointer pointer (s.strip);
+    for (int drag = 0; drag < 5; ++drag)
+    {
+        pointer.press (750.0f, 40.0f);
+        pointer.drag (750.0f, 60.0f);
+        pointer.release (750.0f, 60.0f);
+    }
+    pointer.click (750.0f, 40.0f, Pointer::right());
+
+    ASSERT_EQ (s.dragged.size(), 5u);
+    ASSERT_EQ (s.revealed.size(), 1u);
+    for (const auto& file : s.dragged)
+        EXPECT_EQ (file, s.revealed[0]);
+    EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // Other frames are another file.
+    s.set ("selEnd", 0.5f);
+    pointer.click (750.0f, 40.0f, Pointer::right());
+    ASSERT_EQ (s.revealed.size(), 2u);
+    EXPECT_NE (s.revealed[1], s.revealed[0]);
+    EXPECT_EQ (readWav (s.revealed[1]).getNumSamples(), 40850 - 20425);
 }
 
 TEST_F (WaveformViewChip, WholeSelectionDragsTheLastTakeItself)

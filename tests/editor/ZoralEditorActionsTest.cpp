@@ -359,6 +359,7 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
     r.tick();
     EXPECT_EQ (rec.getButtonText(), "0.0s");
     EXPECT_TRUE (rec.getToggleState());
+    ASSERT_TRUE (r.processor().takeFile.existsAsFile()) << "there, being written: only the window withholds it";
     dragRec();
     EXPECT_TRUE (dragged.empty()) << "a take still being written is not dragged";
 

@@ -277,7 +277,8 @@ TEST (ChopEngineSample, HandPlacedCutsFromALongerSampleStayInside)
     ChopRig rig (makeSample ({test::ramp (8000)}));
     rig.engine.setOverlap (true);
     rig.engine.setFreeSlices (test::sliceSet ({0, 5000, 12000, 20000}));
-    EXPECT_EQ (rig.engine.getSlices().bounds[3], 8000); // the last cut is the sample's end
+    // The last slice would end with the selection, at frame 7999; it starts past that.
+    EXPECT_EQ (rig.engine.getSlices().bounds[3], 12000);
 
     rig.engine.noteOn (37);
     rig.engine.noteOn (38);
@@ -322,11 +323,13 @@ TEST (ChopEngineSlicing, RecomputesOnlyWhenAnInputChanges)
 TEST (ChopEngineSlicing, HandPlacedSlicesHoldUntilCleared)
 {
     ChopRig rig (constantSample());
-    rig.engine.setFreeSlices (test::sliceSet ({0, 1000, 0})); // the last is replaced by the sample's end
+    rig.engine.setFreeSlices (test::sliceSet ({0, 1000, 0})); // the last is replaced by the selection's end
+    EXPECT_EQ (rig.engine.getSlices().bounds[2], 47999);
     rig.engine.setSlicing (16, 0.2, true);
     rig.engine.setSelection (0.25, 0.75);
     EXPECT_EQ (rig.engine.getSliceCount(), 2);
-    EXPECT_EQ (rig.engine.getSlices().bounds[2], 48000);
+    EXPECT_EQ (rig.engine.getSlices().bounds[1], 1000);
+    EXPECT_EQ (rig.engine.getSlices().bounds[2], 35999) << "where the selection now ends: lround (0.75 x 47999)";
 
     rig.engine.clearFreeSlices();
     EXPECT_FALSE (rig.engine.isFreeSlicing());

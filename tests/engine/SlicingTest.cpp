@@ -346,6 +346,123 @@ TEST (ChopChoose, AllocatesNothing)
     EXPECT_EQ (out.count, 64);
 }
 
+//==================================================================================================
+// The frames of a selection
+
+TEST (SelectionRange, MapsTheSelectionToHalfOpenFrameRanges)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        int numFrames;
+        int a, b;
+    };
+    const Case cases[] = {
+        {"middle half of 1001 frames", 0.25, 0.75, 1001, 250, 750},
+        {"whole sample leaves out the last frame", 0.0, 1.0, 1001, 0, 1000},
+        {"equal ends give one frame", 0.5, 0.5, 1001, 500, 501},
+        {"crossed ends collapse to the start", 0.6, 0.2, 1001, 600, 601},
+        {"start below zero", -0.3, 0.5, 1001, 0, 500},
+        {"end above one", 0.5, 1.7, 1001, 500, 1000},
+        {"start above one", 1.4, 1.0, 1001, 1000, 1001},
+        {"half frames round away from zero", 0.5, 0.8333, 4, 2, 3}, // 1.5 -> 2; 2.4999 -> 2, at least 1
+        {"two frames", 0.0, 1.0, 2, 0, 1},
+        {"no start is the sample's start", std::nan (""), 0.5, 1001, 0, 500},
+        {"no end is the sample's end", 0.5, std::nan (""), 1001, 500, 1000},
+        // Beyond 2^24 frames single precision rounds both ends (21600004, 21628804) away from the
+        // frames the slices are cut at.
+        {"long sample, start and end", static_cast<double> (0.75000012f), static_cast<double> (0.7510001f), 28800000,
+         21600003, 21628802},
+        {"long sample, start", static_cast<double> (0.25506902f), static_cast<double> (0.76377463f), 28800000, 7345987,
+         21996709},
+        {"long sample, end", static_cast<double> (0.13436425f), static_cast<double> (0.84743375f), 28800000, 3869690,
+         24406091},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const FrameRange r = selectionRange (c.start, c.end, c.numFrames);
+        EXPECT_EQ (r.start, c.a);
+        EXPECT_EQ (r.end, c.b);
+    }
+}
+
+//==================================================================================================
+// Hand-placed cuts on another sample, and where their last slice ends
+
+TEST (FreeSliceEnd, LastSliceEndsWhereTheSelectionDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        FrameRange selection;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"selection ends before the sample", {0, 300, 600, 1001}, {0, 800}, {0, 300, 600, 800}},
+        {"selection ends past the last bound", {0, 300, 600}, {0, 1000}, {0, 300, 1000}},
+        {"selection ends before the last slice starts", {0, 300, 600, 1001}, {0, 450}, {0, 300, 600, 600}},
+        {"no slices stay none", {}, {0, 1000}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto set = test::sliceSet (c.bounds);
+        endAtSelection (set, c.selection);
+        EXPECT_EQ (boundsOf (set), c.expected);
+    }
+}
+
+TEST (FreeSliceCarry, ANewFileKeepsTheSlicesThatStartInsideIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        int numFrames;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"shorter file", {0, 10000, 40000, 70000, 81701}, 27000, {0, 10000, 26999}},
+        {"longer file keeps all and ends at its end", {0, 10000, 40000, 81701}, 100000, {0, 10000, 40000, 99999}},
+        {"a cut on the last frame starts no slice", {0, 500, 999, 2000}, 1000, {0, 500, 999}},
+        {"unsorted cuts keep their order", {0, 900, 100, 2000}, 1000, {0, 900, 100, 999}},
+        {"every slice past the end leaves none", {5000, 6000, 7000}, 1000, {}},
+        {"a file too short for a slice", {0, 10, 20}, 1, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (boundsOf (keepSlicesInside (test::sliceSet (c.bounds), c.numFrames)), c.expected);
+    }
+}
+
+TEST (FreeSliceCarry, ACopyOfTheSameAudioScalesTheCutsByItsLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bounds;
+        int from, to;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // A 4 s loop at 60 BPM played at 120: half as long, the hits at half the frames.
+        {"half as long", {0, 48000, 144000, 191999}, 192000, 96000, {0, 24000, 72000, 95999}},
+        {"twice as long", {0, 48000, 144000, 191999}, 192000, 384000, {0, 96000, 288001, 383999}},
+        {"same length is unchanged", {0, 17, 99}, 100, 100, {0, 17, 99}},
+        {"the end bound stays inside the copy", {0, 5, 100}, 100, 51, {0, 3, 51}},
+        {"no length to scale by copies the set", {0, 5, 100}, 1, 50, {0, 5, 100}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (boundsOf (scaleSlices (test::sliceSet (c.bounds), c.from, c.to)), c.expected);
+    }
+}
+
 TEST (ChopNoteName, NamesKeysFromCMinus2)
 {
     const std::pair<int, const char*> cases[] = {

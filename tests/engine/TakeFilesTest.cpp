@@ -98,36 +98,7 @@ TEST_F (TakeFilesTest, WriterThatCannotOpenItsFileLeavesNothingBehind)
 }
 
 //==================================================================================================
-TEST (SelectionFrames, MapsTheSelectionToHalfOpenFrameRanges)
-{
-    struct Case
-    {
-        const char* name;
-        double start, end;
-        int numFrames;
-        int a, b;
-    };
-    const Case cases[] = {
-        {"middle half of 1001 frames", 0.25, 0.75, 1001, 250, 750},
-        {"whole sample leaves out the last frame", 0.0, 1.0, 1001, 0, 1000},
-        {"equal ends give one frame", 0.5, 0.5, 1001, 500, 501},
-        {"crossed ends collapse to the start", 0.6, 0.2, 1001, 600, 601},
-        {"start below zero", -0.3, 0.5, 1001, 0, 500},
-        {"end above one", 0.5, 1.7, 1001, 500, 1000},
-        {"start above one", 1.4, 1.0, 1001, 1000, 1001},
-        {"half frames round away from zero", 0.5, 0.8333, 4, 2, 3}, // 1.5 -> 2; 2.4999 -> 2, at least 1
-        {"two frames", 0.0, 1.0, 2, 0, 1},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const FrameRange r = selectionFrames (c.start, c.end, c.numFrames);
-        EXPECT_EQ (r.start, c.a);
-        EXPECT_EQ (r.end, c.b);
-    }
-}
-
-TEST (SelectionFrames, WholeSelectionToleratesHalfAThousandth)
+TEST (WholeSelection, ToleratesHalfAThousandth)
 {
     struct Case
     {

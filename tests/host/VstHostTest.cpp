@@ -298,18 +298,34 @@ TEST_F (VstHostTest, EditorOpensAndClosesTenTimes)
 class VstHostPlaybackTest : public VstHostTest
 {
 protected:
-    /** Restores a state naming the test sample and waits until the plug-in has loaded it. */
+    /** Restores a state naming the test sample and waits until the plug-in plays it: the state
+        names the sample from the restore on, so the host listens for it, with a note on its
+        first key (which sounds in both modes) in blocks between turns of the message loop. */
     void loadTestSample()
     {
         const auto file = writeTestSample();
         const auto state = stateWithSamplePath (*plugin, file.getFullPathName());
         ASSERT_GT (state.getSize(), 0u);
-        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        for (int i = 0; i < 250 && savedSamplePath (*plugin) != file.getFullPathName(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        ASSERT_EQ (savedSamplePath (*plugin), file.getFullPathName());
-
         plugin->setPlayConfigDetails (0, 2, kRate, kBlock);
+        plugin->prepareToPlay (kRate, kBlock);
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (savedSamplePath (*plugin), file.getFullPathName());
+
+        bool sounds = false;
+        for (int i = 0; i < 250 && !sounds; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, 0.8f), 0);
+            plugin->processBlock (buffer, midi);
+            sounds = buffer.getMagnitude (0, kBlock) > 0.01f;
+        }
+        ASSERT_TRUE (sounds);
+
+        // Ready to play from the start again, as after a host's transport stop.
+        plugin->releaseResources();
         plugin->prepareToPlay (kRate, kBlock);
     }
 

@@ -455,8 +455,8 @@ TEST (ProcessorAudioTest, FreeSlicesAreTakenOverAndComeBackAfterTransient)
     rig.set ("chopSliceMode", 2.0f);
     rig.block (64);
     EXPECT_EQ (rig.processor.chopSliceCount.load(), 3);
-    // The last cut is always the sample's end.
-    EXPECT_EQ (rig.processor.chopEngine.getSlices().bounds[3], 96000);
+    // The last slice ends where the selection does, on the last frame of the whole sample.
+    EXPECT_EQ (rig.processor.chopEngine.getSlices().bounds[3], 95999);
 
     rig.set ("chopSliceMode", 0.0f);
     rig.block (64);

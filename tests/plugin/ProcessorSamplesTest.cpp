@@ -211,11 +211,13 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
     // An ordinary file afterwards is not a take.
     setParameter (*processor, "bpmSync", 0.0f);
     setParameter (*processor, "sampleBpm", 90.0f);
-    const auto published = publishCuts();
-    load (fileB());
+    publishCuts();
+    const auto file = load (fileB());
     EXPECT_EQ (processor->sampleBpmParam->load(), 90.0f);
-    EXPECT_EQ (processor->freeSlices.count, 2);
-    EXPECT_EQ (processor->freeSliceMailbox.currentSequence(), published);
+    EXPECT_EQ (processor->freeSlices.count, 2) << "the cuts stay, published for the new file";
+    chop::SliceSet taken;
+    ASSERT_TRUE (processor->freeSliceMailbox.takeOver (taken, true, file.get()));
+    EXPECT_EQ (taken.count, 2);
 }
 
 TEST_F (ProcessorSamplesTest, AFreshTakeComesBackUnstretchedAtAnyTempo)
@@ -266,12 +268,13 @@ TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
     EXPECT_EQ (processor->selEndParam->load(), 0.5f);
     EXPECT_EQ (processor->stretchGeneration, generation);
 
-    // Giving the source back is a new source: the selection resets and a new generation starts.
+    // Giving the source back starts a new generation; the selection holds, as it is the same
+    // audio (only a dropped file or a take is selected whole).
     processor->lastStretchRatio = 0.8;
     processor->deliverSample (source);
     EXPECT_EQ (processor->activeSample, source);
-    EXPECT_EQ (processor->selStartParam->load(), 0.0f);
-    EXPECT_EQ (processor->selEndParam->load(), 1.0f);
+    EXPECT_EQ (processor->selStartParam->load(), 0.25f);
+    EXPECT_EQ (processor->selEndParam->load(), 0.5f);
     EXPECT_EQ (processor->lastStretchRatio, 1.0);
     EXPECT_EQ (processor->stretchGeneration, generation + 1);
     EXPECT_FALSE (processor->takeLoadPending); // the source counts as the take it waited for

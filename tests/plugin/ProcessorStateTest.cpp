@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -241,7 +242,7 @@ TEST_P (ProcessorStateCuts, RestoredTextBecomesCutsOfTheLoadedSample)
     }
     else
     {
-        ASSERT_TRUE (p.freeSliceMailbox.takeOver (taken, false));
+        ASSERT_TRUE (p.freeSliceMailbox.takeOver (taken, false, p.activeSample.get()));
         expectSlices (taken, c.bounds);
     }
 }
@@ -276,11 +277,13 @@ TEST_F (ProcessorStateTest, CutsAreSavedWithSixDecimalsAndComeBackExactly)
     EXPECT_EQ (xml->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
     EXPECT_EQ (xml->getStringAttribute ("samplePath"), "/samples/ramp.wav");
 
+    // Restored where the saved file is missing, they wait for the next sample.
     juce::MemoryBlock block;
     p.getStateInformation (block);
     ZoralAudioProcessor other;
-    deliver (other, rampSample (1001));
     restore (other, block);
+    EXPECT_EQ (other.pendingFreeSlicesText, "0.000000,0.500000,1.000000");
+    deliver (other, rampSample (1001));
     expectSlices (other.freeSlices, {0, 500, 1000});
 }
 
@@ -406,21 +409,31 @@ class ProcessorStateReload : public ProcessorStateTest
 {
 protected:
     /** A mono WAV of 'frames' frames in a fresh fixture folder. */
-    static juce::File writeLoop (int frames)
+    static juce::File writeLoop (int frames, const char* name = "loop.wav")
     {
-        const juce::File file = freshFixtureFolder ("state-reload").getChildFile ("loop.wav");
+        const juce::File file = freshFixtureFolder (juce::String ("state-reload-") + name).getChildFile (name);
         juce::WavAudioFormat wav;
         writeAudioFile (file, wav, {sine (frames, 441.0, 44100.0, 0.5f)}, 44100.0, 24);
         return file;
     }
 
-    static juce::MemoryBlock savedWith (const juce::File& file, const char* cuts)
+    /** A state naming 'file' with 'cuts' and the selection 'start' .. 'end'. */
+    static juce::MemoryBlock savedWith (const juce::File& file, const char* cuts, float start = 0.3f, float end = 0.6f)
     {
         const std::string attributes =
             "samplePath=\"" + file.getFullPathName().toStdString() + "\" chopFreeSlices=\"" + cuts + "\"";
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORAL " + attributes +
-                                "><PARAM id=\"selStart\" value=\"0.3\"/><PARAM id=\"selEnd\" value=\"0.6\"/></ZORAL>";
+                                "><PARAM id=\"selStart\" value=\"" + std::to_string (start) +
+                                "\"/><PARAM id=\"selEnd\" value=\"" + std::to_string (end) + "\"/></ZORAL>";
         return blockOf (xml);
+    }
+
+    /** Waits until every load asked for has been decoded and its result has reached the processor. */
+    static bool loadsLanded (ZoralAudioProcessor& p)
+    {
+        const bool idle = pumpUntil ([&] { return p.pool.getNumJobs() == 0; });
+        pumpMessages (50);
+        return idle;
     }
 
     static bool arrived (ZoralAudioProcessor& p, const juce::File& file)
@@ -469,33 +482,177 @@ TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionIsKept)
     EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 1.0f);
 }
 
-TEST_F (ProcessorStateReload, CutsMeetTheSampleLoadedAtRestoreAndNotTheReloadedOne)
+TEST_F (ProcessorStateReload, CutsWaitForTheRestoredSampleNotTheOneLoadedBefore)
 {
+    // They used to be measured on the sample loaded before the restore (0, 1000, 2000) and kept
+    // for the reloaded one, half as long: the cut in its middle landed on its end.
     const juce::File file = writeLoop (1001);
     ZoralAudioProcessor p;
     deliver (p, rampSample (2001));
     restore (p, savedWith (file, "0,0.5,1"));
+    EXPECT_EQ (p.freeSlices.count, 0);
+    EXPECT_EQ (p.pendingFreeSlicesText, "0,0.5,1");
+
+    ASSERT_TRUE (arrived (p, file));
+    expectSlices (p.freeSlices, {0, 500, 1000});
+    EXPECT_EQ (p.pendingFreeSlicesText, "");
+}
+
+TEST_F (ProcessorStateReload, CutsOfAStateNamingNoSampleMeetTheOneThere)
+{
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (2001));
+    restore (p, blockOf (stateXml ("ZORAL", "samplePath=\"\" chopFreeSlices=\"0,0.5,1\"")));
     expectSlices (p.freeSlices, {0, 1000, 2000});
     EXPECT_EQ (p.pendingFreeSlicesText, "");
-
-    ASSERT_TRUE (arrived (p, file));
-    expectSlices (p.freeSlices, {0, 1000, 2000});
 }
 
-TEST_F (ProcessorStateReload, AStateSavedWhileTheSampleLoadsNamesTheOneInUse)
+struct EarlySaveCase
 {
+    const char* name;
+    bool sampleBefore;     ///< another sample is loaded when the state is restored
+    bool hostThreads;      ///< the host restores and saves on a thread of its own
+};
+
+class ProcessorStateEarlySave : public ProcessorStateReload, public testing::WithParamInterface<EarlySaveCase>
+{
+};
+
+TEST_P (ProcessorStateEarlySave, ASaveBeforeTheRestoredSampleArrivesNamesItWithItsCutsAndSelection)
+{
+    // A host that saved (or duplicated the track) at once got samplePath="" from a fresh instance,
+    // or the sample loaded before the restore: the restored sample was lost for good.
+    const auto& c = GetParam();
     const juce::File file = writeLoop (1001);
     ZoralAudioProcessor p;
-    deliver (p, rampSample (100));
-    restore (p, savedWith (file, "0,1"));
-    EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), "/samples/ramp.wav");
+    if (c.sampleBefore)
+        deliver (p, rampSample (100));
+
+    std::unique_ptr<juce::XmlElement> early;
+    const auto restoreAndSave = [&]
+    {
+        restore (p, savedWith (file, "0,0.5,1"));
+        early = savedXml (p);
+    };
+    if (c.hostThreads)
+    {
+        std::thread host (restoreAndSave);
+        host.join();
+    }
+    else
+    {
+        restoreAndSave();
+    }
+
+    ASSERT_NE (early, nullptr);
+    EXPECT_EQ (early->getStringAttribute ("samplePath"), file.getFullPathName());
+    EXPECT_EQ (early->getStringAttribute ("chopFreeSlices"), "0,0.5,1");
+    EXPECT_FLOAT_EQ (static_cast<float> (early->getChildByAttribute ("id", "selStart")->getDoubleAttribute ("value")), 0.3f);
+
+    // The early save, opened again, gives the user what the first restore would have.
+    juce::MemoryBlock saved;
+    juce::AudioProcessor::copyXmlToBinary (*early, saved);
+    ZoralAudioProcessor again;
+    restore (again, saved);
+    ASSERT_TRUE (arrived (again, file));
+    expectSlices (again.freeSlices, {0, 500, 1000});
+    EXPECT_FLOAT_EQ (parameterValue (again, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (again, "selEnd"), 0.6f);
+
     ASSERT_TRUE (arrived (p, file));
     EXPECT_EQ (savedXml (p)->getStringAttribute ("samplePath"), file.getFullPathName());
+    EXPECT_EQ (savedXml (p)->getStringAttribute ("chopFreeSlices"), "0.000000,0.500000,1.000000");
 }
+
+INSTANTIATE_TEST_SUITE_P (Cases, ProcessorStateEarlySave,
+                          testing::Values (EarlySaveCase{"FreshInstance", false, false},
+                                           EarlySaveCase{"AnotherSampleLoaded", true, false},
+                                           EarlySaveCase{"FreshInstanceOnAHostThread", false, true},
+                                           EarlySaveCase{"AnotherSampleOnAHostThread", true, true}),
+                          CaseName{});
+
+TEST_F (ProcessorStateReload, ARestoredSampleThatCannotBeFoundIsSavedAsMissing)
+{
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (100));
+    const juce::File gone = missingFolder.getChildFile ("gone.wav");
+    restore (p, savedWith (gone, "0,0.5,1"));
+    pumpMessages();
+    EXPECT_EQ (p.activeSample, nullptr);
+    const auto xml = savedXml (p);
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), gone.getFullPathName());
+    EXPECT_EQ (xml->getStringAttribute ("chopFreeSlices"), "0,0.5,1");
+}
+
+/** What a host does in turn: restore one of two states, drop a file, or let the loads land. */
+enum class HostStep
+{
+    restoreFirst,  ///< file A, cuts 0,0.5,1, selection 0.3 .. 0.6
+    restoreSecond, ///< file A, cuts 0,0.25,1, selection 0.1 .. 0.2
+    dropOther,     ///< file B (2001 frames) dropped on the strip
+    land           ///< every load asked for so far arrives
+};
+
+struct RestoreOrderCase
+{
+    const char* name;
+    std::vector<HostStep> steps;
+    bool endsOnB;
+    float start, end;
+    std::vector<int> cuts;
+};
+
+class ProcessorStateRestoreOrder : public ProcessorStateReload, public testing::WithParamInterface<RestoreOrderCase>
+{
+};
+
+TEST_P (ProcessorStateRestoreOrder, EveryRestoresSelectionAndCutsHoldOnlyADropSelectsTheWholeSample)
+{
+    // The first reload to land used up the restored selection, and every later one selected the
+    // whole sample: a validator's restore loop, or a host restoring twice, ended at 0 .. 1.
+    const auto& c = GetParam();
+    const juce::File a = writeLoop (1001, "a.wav");
+    const juce::File b = writeLoop (2001, "b.wav");
+    ZoralAudioProcessor p;
+    for (const auto step : c.steps)
+    {
+        switch (step)
+        {
+            case HostStep::restoreFirst: restore (p, savedWith (a, "0,0.5,1", 0.3f, 0.6f)); break;
+            case HostStep::restoreSecond: restore (p, savedWith (a, "0,0.25,1", 0.1f, 0.2f)); break;
+            case HostStep::dropOther: p.loadSampleFile (b); break;
+            case HostStep::land: ASSERT_TRUE (loadsLanded (p)); break;
+        }
+    }
+    ASSERT_TRUE (loadsLanded (p));
+
+    ASSERT_NE (p.activeSample, nullptr);
+    EXPECT_EQ (p.activeSample->path, (c.endsOnB ? b : a).getFullPathName().toStdString());
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), c.start);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), c.end);
+    expectSlices (p.freeSlices, c.cuts);
+}
+
+using Step = HostStep;
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ProcessorStateRestoreOrder,
+    testing::Values (
+        RestoreOrderCase{"SixteenRestoresThenTheirLoads", std::vector<Step> (16, Step::restoreFirst), false, 0.3f, 0.6f,
+                         {0, 500, 1000}},
+        RestoreOrderCase{"EachLoadLandingBeforeTheNextRestore",
+                         {Step::restoreFirst, Step::land, Step::restoreFirst, Step::land, Step::restoreFirst},
+                         false, 0.3f, 0.6f, {0, 500, 1000}},
+        RestoreOrderCase{"TheLaterOfTwoStatesHolds", {Step::restoreFirst, Step::restoreSecond}, false, 0.1f, 0.2f,
+                         {0, 250, 1000}},
+        RestoreOrderCase{"ADropOvertakenByARestore", {Step::dropOther, Step::restoreFirst}, false, 0.3f, 0.6f,
+                         {0, 500, 1000}},
+        RestoreOrderCase{"ADropAfterTheRestoreSelectsItWhole", {Step::restoreFirst, Step::dropOther}, true, 0.0f, 1.0f,
+                         {0, 500, 2000}}),
+    CaseName{});
 
 //==================================================================================================
 /** Hosts that save and restore on threads of their own. */
-using ProcessorStateThreads = ProcessorStateTest;
+using ProcessorStateThreads = ProcessorStateReload;
 
 TEST_F (ProcessorStateThreads, RestoreOffTheMessageThreadSetsParametersAtOnceAndPostsTheRest)
 {
@@ -509,6 +666,46 @@ TEST_F (ProcessorStateThreads, RestoreOffTheMessageThreadSetsParametersAtOnceAnd
     EXPECT_EQ (p.missingSamplePath, "") << "sample work waits for the message thread";
     pumpMessages();
     EXPECT_EQ (p.missingSamplePath, path);
+}
+
+TEST_F (ProcessorStateThreads, SavesOnAHostThreadNameTheRestoredSampleWhileItsLoadsLand)
+{
+    // A host restoring and saving on its own thread, over and over, while the message thread
+    // takes the restores over and the reloads land: every save names the restored sample.
+    const juce::File file = writeLoop (1001);
+    const juce::String path = file.getFullPathName();
+    ZoralAudioProcessor p;
+    deliver (p, rampSample (100));
+    const auto block = savedWith (file, "0,0.5,1");
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                restore (p, block);
+                juce::MemoryBlock saved;
+                p.getStateInformation (saved);
+                const auto xml =
+                    juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+                if (xml == nullptr || xml->getStringAttribute ("samplePath") != path ||
+                    xml->getStringAttribute ("chopFreeSlices").isEmpty())
+                    wrong.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            done.store (true);
+        });
+    while (!done.load())
+        pumpMessages (2);
+    host.join();
+    ASSERT_TRUE (loadsLanded (p));
+
+    EXPECT_EQ (wrong.load(), 0);
+    ASSERT_TRUE (arrived (p, file));
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    expectSlices (p.freeSlices, {0, 500, 1000});
 }
 
 TEST_F (ProcessorStateThreads, PostedRestoreOfADestroyedProcessorIsDropped)

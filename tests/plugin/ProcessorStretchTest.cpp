@@ -80,7 +80,7 @@ TEST_F (ProcessorStretchTest, HundredBpmLoopAtHundredTwentyPlaysAShortenedCopy)
     EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f) << "a stretched copy keeps the selection";
 }
 
-TEST_F (ProcessorStretchTest, SwitchingOffGivesTheSourceBackAndResetsTheSelection)
+TEST_F (ProcessorStretchTest, SwitchingOffGivesTheSourceBackAndKeepsTheSelection)
 {
     const auto loop = loopAt (100.0);
     p.tempoInUse.store (120.0f);
@@ -94,7 +94,7 @@ TEST_F (ProcessorStretchTest, SwitchingOffGivesTheSourceBackAndResetsTheSelectio
     p.updateTempoSync();
     EXPECT_EQ (p.activeSample, loop);
     EXPECT_FLOAT_EQ (p.syncRatio.load(), 1.0f);
-    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.0f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f) << "the same audio: what the user selected holds";
 }
 
 TEST_F (ProcessorStretchTest, RatiosWithinHalfAThousandthOfOneAreOne)

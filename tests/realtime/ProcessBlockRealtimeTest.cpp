@@ -100,7 +100,7 @@ const Scenario kScenarios[] = {
          if (b % 4 == 0)
              addEvent (midi, noteOffAt (kBlock - 1, 36 + (b + 8) % 16));
      }},
-    {"chop: hand-placed slices republished, audition, slicing mode switches",
+    {"chop: hand-placed slices republished, BPM SYNC copies, the selection moving, audition, slicing mode switches",
      [] (ProcessorRig& rig)
      {
          chopWith16Slices (rig);
@@ -114,6 +114,15 @@ const Scenario kScenarios[] = {
          for (int i = 0; i <= cuts.count; ++i)
              cuts.bounds[i] = i * 1000;
          p.publishFreeSlices (cuts);
+         // A copy of the sample at another length (its cuts scaled, waiting for it), then the
+         // sample itself again; the last slice follows the selection's end.
+         if (b % 23 == 11)
+         {
+             const double ratio = 0.5 + 0.1 * (b % 7);
+             p.deliverSample (b % 2 == 0 ? p.sourceSample
+                                         : toneSample (static_cast<int> (96000 * ratio), 48000.0, {}, ratio));
+         }
+         rig.set ("selEnd", 0.6f + 0.01f * static_cast<float> (b % 40));
          p.previewSlice.store (b % 5 == 0 ? b % 8 : -1);
          if (b % 17 == 0)
              rig.set ("chopSliceMode", static_cast<float> ((b / 17) % 3));

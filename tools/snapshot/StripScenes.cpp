@@ -167,6 +167,26 @@ juce::Image chopScene (float slicesKnob, float sliceMode, int key, int frames)
     return s.picture();
 }
 
+/** Hand-placed cuts on every other beat, a selection ending before the sample does, and the
+    last slice sounding: it ends where the selection does. */
+juce::Image chopFree()
+{
+    Stage s;
+    const auto sample = beat();
+    s.load (sample);
+    s.set ("playMode", 1.0f);
+    s.set ("selEnd", 0.8f);
+    chop::SliceSet cuts;
+    for (const double at : {0.0, 0.2, 0.35, 0.5, 0.65, 1.0})
+        cuts.bounds[cuts.count++] = static_cast<int> (at * (sample->numFrames - 1));
+    cuts.count -= 1;
+    s.processor.publishFreeSlices (cuts);
+    s.set ("chopSliceMode", 2.0f);
+    s.run (512);
+    s.run (6000, config::firstChopKey + cuts.count - 1);
+    return s.picture();
+}
+
 juce::Image dropPrompt()
 {
     Stage s;
@@ -227,6 +247,7 @@ const SceneList list{{"strip_scratch", scratch},
                      {"strip_scratch_on_grid_reverse", scratchOnGrid},
                      {"strip_chop_8", [] { return chopScene (0.4f, 0.0f, 3, 9000); }},
                      {"strip_chop_64", [] { return chopScene (1.0f, 1.0f, 40, 1024); }},
+                     {"strip_chop_free", chopFree},
                      {"strip_drop_prompt", dropPrompt},
                      {"strip_drop_highlight", dropHighlight},
                      {"strip_missing_sample", missingSample},

@@ -24,12 +24,19 @@ namespace zoral
     reader implies it also sees the counter that announced it.
 
     A snapshot with count 0 (clear) is taken over like any other: the engine then holds no
-    hand-placed slices, as the waveform strip, which shows the published set, then shows none. */
+    hand-placed slices, as the waveform strip, which shows the published set, then shows none.
+
+    A snapshot may name the sample its frames belong to. The reader takes it over only while it
+    plays that sample: cuts published for a sample that is on its way to the audio thread wait
+    until the reader has it (the writer publishes them before it hands the sample over, so the
+    block that takes the sample over finds them), and cuts for a sample the reader has moved on
+    from are never applied to the next one. */
 class FreeSliceMailbox
 {
 public:
-    /** [message] Publishes 'set' with its count limited to 0..maxSlices. Returns that count. */
-    int publish (const chop::SliceSet& set) noexcept
+    /** [message] Publishes 'set' with its count limited to 0..maxSlices, in frames of 'forSample'
+        (null: of whatever sample plays). Returns that count. */
+    int publish (const chop::SliceSet& set, const void* forSample = nullptr) noexcept
     {
         const int n = std::clamp (set.count, 0, chop::SliceSet::maxSlices);
         sequence.fetch_add (1, std::memory_order_seq_cst);
@@ -37,23 +44,27 @@ public:
         for (int i = 0; i <= n; ++i)
             bounds[i].store (set.bounds[i], std::memory_order_relaxed);
         count.store (n, std::memory_order_relaxed);
+        sample.store (forSample, std::memory_order_relaxed);
         sequence.fetch_add (1, std::memory_order_seq_cst);
         return n;
     }
 
-    /** [message] Publishes an empty set: the count becomes 0 and the counter moves on by 2 in one
-        addition, so it stays even. */
+    /** [message] Publishes an empty set for whatever sample plays: the count becomes 0 and the
+        counter moves on by 2 in one addition, so it stays even. */
     void clear() noexcept
     {
         count.store (0, std::memory_order_relaxed);
+        sample.store (nullptr, std::memory_order_relaxed);
         sequence.fetch_add (2, std::memory_order_seq_cst);
     }
 
     /** [audio] Copies the latest complete snapshot into 'out' when there is one to take over:
         the counter is even and differs from the last one taken over, or the engine holds no
-        hand-placed slices ('engineHasFreeSlices' false, e.g. after leaving FREE and coming back).
-        Returns true when 'out' holds a snapshot the engine should take; lock-free, wait-free. */
-    bool takeOver (chop::SliceSet& out, bool engineHasFreeSlices) noexcept
+        hand-placed slices ('engineHasFreeSlices' false, e.g. after leaving FREE and coming back),
+        and the snapshot is for 'playing', the sample the engine plays (or for any sample). A
+        snapshot for another sample is left for a later block. Returns true when 'out' holds a
+        snapshot the engine should take; lock-free, wait-free. */
+    bool takeOver (chop::SliceSet& out, bool engineHasFreeSlices, const void* playing = nullptr) noexcept
     {
         const uint32_t before = sequence.load (std::memory_order_acquire);
         if ((before & 1u) != 0 || (before == appliedSequence && engineHasFreeSlices))
@@ -63,9 +74,12 @@ public:
         copy.count = std::clamp (count.load (std::memory_order_relaxed), 0, chop::SliceSet::maxSlices);
         for (int i = 0; i <= copy.count; ++i)
             copy.bounds[i] = bounds[i].load (std::memory_order_relaxed);
+        const void* forSample = sample.load (std::memory_order_relaxed);
 
         std::atomic_thread_fence (std::memory_order_acquire);
         if (sequence.load (std::memory_order_relaxed) != before)
+            return false;
+        if (forSample != nullptr && forSample != playing)
             return false;
 
         appliedSequence = before;
@@ -83,11 +97,15 @@ private:
     std::atomic<int> count{0};
     /** Writer: message, between the increments. Reader: audio, between the counter reads. Frames. */
     std::atomic<int> bounds[chop::SliceSet::maxSlices + 1]{};
+    /** Writer: message, between the increments. Reader: audio, between the counter reads. The
+        sample whose frames the bounds are in, null for any; only compared, never read through. */
+    std::atomic<const void*> sample{nullptr};
     /** Audio thread only: the counter value of the last snapshot taken over. */
     uint32_t appliedSequence = 0;
 };
 
-static_assert (std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+static_assert (std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                   std::atomic<const void*>::is_always_lock_free,
                "the audio thread must never fall back to a lock inside the mailbox");
 
 } // namespace zoral

@@ -44,6 +44,29 @@ TEST (FreeSliceMailbox, OnlyTheLatestOfSeveralPublicationsArrives)
     EXPECT_EQ (boundsOf (taken), (std::vector<int>{0, 5, 10}));
 }
 
+TEST (FreeSliceMailbox, CutsForASampleWaitUntilTheReaderPlaysIt)
+{
+    // Cuts in the frames of a BPM SYNC copy, published just before the copy is handed over: a block
+    // still playing the sample before must not cut that one with them.
+    const int before = 0, copy = 0;
+    FreeSliceMailbox mailbox;
+    mailbox.publish (sliceSet ({0, 24000, 72000, 95999}), &copy);
+
+    chop::SliceSet taken;
+    EXPECT_FALSE (mailbox.takeOver (taken, true, &before));
+    EXPECT_FALSE (mailbox.takeOver (taken, true, &before)) << "still waiting, not used up";
+    ASSERT_TRUE (mailbox.takeOver (taken, true, &copy));
+    EXPECT_EQ (boundsOf (taken), (std::vector<int>{0, 24000, 72000, 95999}));
+
+    // Cuts for no sample in particular, and an empty set, go to whatever plays.
+    mailbox.publish (sliceSet ({0, 10}));
+    ASSERT_TRUE (mailbox.takeOver (taken, true, &before));
+    mailbox.publish (sliceSet ({0, 5, 10}), &copy);
+    mailbox.clear();
+    ASSERT_TRUE (mailbox.takeOver (taken, true, &before));
+    EXPECT_EQ (taken.count, 0);
+}
+
 TEST (FreeSliceMailbox, ClearPublishesAnEmptySetAndKeepsTheCounterEven)
 {
     FreeSliceMailbox mailbox;
