@@ -136,7 +136,7 @@ public:
         editor->timerCallback();
     }
 
-    juce::Image render() { return renderComponent (*editor); }
+    juce::Image render (float scale = 1.0f) { return renderComponent (*editor, scale); }
 
     /** Renders the window while a take records, then stops the take and deletes its file, so that
         the runs leave no takes behind. */
@@ -157,14 +157,14 @@ public:
 
 /** SCRATCH: the record plays from the host's transport, retriggering on eighths from a quarter of
     the way in. */
-juce::Image scratch()
+juce::Image scratch (float scale)
 {
     Session s;
     s.set ("retrig", 5.0f / 12.0f);
     s.set ("retrigPoint", 0.25f);
     // 36 refreshes: both records have come round to show their labels nearly upright.
     s.play (0.565);
-    return s.render();
+    return s.render (scale);
 }
 
 /** CHOP: overlapping voices, two keys held. */
@@ -276,7 +276,9 @@ juce::Image calibrationCopied()
 }
 
 const SceneList list{
-    {"window_scratch", scratch},
+    {"window_scratch", [] { return scratch (1.0f); }},
+    // As a display at 150 % shows it: one and a half times the window's size.
+    {"window_scratch_at_1.5", [] { return scratch (1.5f); }},
     {"window_chop", chop},
     {"window_bpm_sync", bpmSync},
     {"window_recording", recording},
