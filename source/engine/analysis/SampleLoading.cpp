@@ -160,8 +160,10 @@ SampleLoadResult emptySampleFor (const juce::AudioFormatReader& reader, const st
     const juce::int64 length = reader.lengthInSamples;
     if (length < config::minSampleFrames || length > config::maxSampleFrames || reader.numChannels == 0)
         return failure (loadError::emptyOrTooLong);
-    const juce::int64 frameBytes = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-    if (frameBytes == 0 || frameBytes > maxReadableFrameBytes)
+    // Both counts may be anything below 2^32 (an AIFF's negative ones come out near it): their
+    // product is taken where it always fits.
+    const juce::uint64 frameBytes = juce::uint64 {reader.numChannels} * juce::uint64 {reader.bitsPerSample} / 8;
+    if (frameBytes == 0 || frameBytes > static_cast<juce::uint64> (maxReadableFrameBytes))
         return failure (loadError::unsupportedFormat);
 
     auto sample = std::make_shared<SampleData>();

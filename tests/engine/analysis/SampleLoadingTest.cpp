@@ -337,6 +337,17 @@ const LoadCase loadCases[] = {
                  patch (f, offsetOf (f, "MARK") + 8, {0x00, 0x02}); // 2 markers, 8 bytes each
              }),
      nullptr, pattern (1, 3000), 1.0e-4f},
+    // Negative channel and bit counts read as numbers near 2^32, whose product overflowed the
+    // frame size's arithmetic (found by fuzzing the loader): refused. Without a sound chunk, so
+    // that the length of the COMM chunk stands and the frame size is what is checked.
+    {"AiffNegativeChannelsAndSampleSize",
+     edited (fileOf<juce::AiffAudioFormat> ("a.aif", pattern (1, 3000), 16),
+             [] (const juce::File& f) {
+                 patch (f, offsetOf (f, "COMM") + 8, {0x99, 0x01});  // -26,367 channels
+                 patch (f, offsetOf (f, "COMM") + 14, {0x99, 0x08}); // -26,360 bits
+                 patch (f, offsetOf (f, "SSND"), {'X', 'X', 'X', 'X'});  // the COMM frame count stands
+             }),
+     loadError::unsupportedFormat},
     // A sample size of 0 bits and no sound chunk (so the frame count of the COMM chunk stands)
     // once made JUCE's reader divide by zero and crash (found by fuzzing the loader): refused.
     {"AiffFrameOfNoBytes",
