@@ -44,8 +44,10 @@ public:
         const auto at = static_cast<size_t> (i);
         if (count == 1)
             return all[0][at];
+        // Halved before the sum, which gives the same value and cannot overflow where two loud
+        // float samples (near the largest float) would sum to infinity.
         if (count == 2)
-            return (0.0f + all[0][at] + all[1][at]) / 2.0f;
+            return 0.0f + 0.5f * all[0][at] + 0.5f * all[1][at];
         float sum = 0.0f;
         for (int c = 0; c < count; ++c)
             sum += all[c][at];

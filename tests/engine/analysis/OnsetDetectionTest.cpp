@@ -121,6 +121,17 @@ TEST (OnsetDetection, WorksOnTheMonoMix)
     EXPECT_EQ (positionsOf (onsetsOf ({left, std::vector<float> (20000, 0.0f)})), std::vector<int>{30 * hop44});
 }
 
+// Float files may hold samples near the largest float: two such channels once summed to infinity
+// in the mix, and the hit's strength came out as NaN (found by fuzzing the loader).
+TEST (OnsetDetection, SamplesNearTheLargestFloatGiveFiniteStrengths)
+{
+    const auto loud = clicks (20000, {30 * hop44 + 9}, 3.0e38f);
+    const auto onsets = onsetsOf ({loud, loud});
+    EXPECT_EQ (positionsOf (onsets), std::vector<int>{30 * hop44});
+    for (const auto& o : onsets)
+        EXPECT_TRUE (o.strength > 0.0f && o.strength <= 1.0f) << o.strength;
+}
+
 TEST (OnsetDetection, CloseHitsMergeIntoTheStrongerAtItsOwnPosition)
 {
     // Hit A starts in block 20. Hit B (40 frames at full scale) peaks in block 30, ten blocks
