@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/DevicePixels.h"
 
+#include "editor/TurnedDisc.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +121,68 @@ bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> cor
             std::memcpy (target.getPixelPointer (r.getX(), y), source.getPixelPointer (r.getX() - corner.x, y - corner.y),
                          static_cast<size_t> (r.getWidth()) * 4);
     return true;
+}
+
+SparseImage::SparseImage (juce::Image image)
+    : picture (image.convertedToFormat (juce::Image::ARGB))
+{
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    rowStarts.reserve (static_cast<size_t> (pixels.height) + 1);
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        rowStarts.push_back (runs.size());
+        const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+        for (int x = 0; x < pixels.width;)
+        {
+            if (line[x] == 0)
+            {
+                ++x;
+                continue;
+            }
+            const auto from = x;
+            while (x < pixels.width && line[x] != 0)
+                ++x;
+            runs.push_back ({from, x});
+        }
+    }
+    rowStarts.push_back (runs.size());
+}
+
+void SparseImage::draw (juce::Graphics& g, const Mapping& m, juce::Point<int> corner) const
+{
+    if (picture.isNull())
+        return;
+    const auto canvas = canvasOf (g);
+    if (!canvas || canvas->image.getFormat() != juce::Image::ARGB)
+    {
+        drawAtDevicePixels (g, m, picture, corner);
+        return;
+    }
+
+    const juce::Image::BitmapData target (canvas->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+    if (target.pixelStride != 4 || source.pixelStride != 4)
+    {
+        drawAtDevicePixels (g, m, picture, corner);
+        return;
+    }
+
+    auto area = canvas->clip;
+    area.clipTo (picture.getBounds() + corner);
+    area.clipTo (canvas->image.getBounds());
+    for (const auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto row = static_cast<size_t> (y - corner.y);
+            for (auto i = rowStarts[row]; i < rowStarts[row + 1]; ++i)
+            {
+                const auto from = juce::jmax (runs[i].from + corner.x, r.getX());
+                const auto to = juce::jmin (runs[i].to + corner.x, r.getRight());
+                if (from < to)
+                    blendPixels (reinterpret_cast<juce::uint32*> (target.getPixelPointer (from, y)),
+                                 reinterpret_cast<const juce::uint32*> (source.getPixelPointer (from - corner.x, y - corner.y)), to - from);
+            }
+        }
 }
 
 void ScreenCopy::draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position)

@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 /** Painting on the screen's own pixels. A window at a display scale between whole numbers, or a
     component whose corner falls between the screen's pixels (45 x 1.5 = 67.5), makes JUCE resample
@@ -58,6 +59,33 @@ std::optional<Canvas> canvasOf (juce::Graphics& g);
     pixels 'leaveOut': what JUCE would draw, without its per-pixel blending. Returns false, having
     copied nothing, when 'g' offers no such canvas. */
 bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut);
+
+/** A mostly transparent picture on device pixels, drawn over what lies under it on many paints (a
+    lit arc of the knob's ring). Its rows' runs of pixels that are not wholly transparent are found
+    once; a paint blends only those, inside the clip, straight onto the canvas: the pixels JUCE's
+    own drawing of the whole image would give. */
+class SparseImage
+{
+public:
+    SparseImage() = default;
+    /** Takes 'image' (ARGB, premultiplied, its pixels device pixels) and finds its runs. */
+    explicit SparseImage (juce::Image image);
+
+    bool isEmpty() const noexcept { return picture.isNull(); }
+    const juce::Image& image() const noexcept { return picture; }
+
+    /** Draws it through 'm' with its top left corner on the device pixel 'corner'. */
+    void draw (juce::Graphics& g, const Mapping& m, juce::Point<int> corner) const;
+
+private:
+    struct Run
+    {
+        int from, to; ///< columns, end excluded
+    };
+    juce::Image picture;
+    std::vector<Run> runs;
+    std::vector<size_t> rowStarts; ///< row y's runs are runs[rowStarts[y]] .. runs[rowStarts[y + 1]]
+};
 
 /** An image that a component draws at a place of its own on every paint: resampled once for the
     screen's pixels, where the display scale or the component's place between them would make JUCE

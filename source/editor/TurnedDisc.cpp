@@ -308,6 +308,12 @@ RowBlend blendRowFor (bool vector)
 }
 } // namespace
 
+void blendPixels (juce::uint32* dest, const juce::uint32* source, int count) noexcept
+{
+    static const auto blend = blendRowFor (TurnedDisc::fastestKernel() == TurnedDisc::Kernel::avx2);
+    blend (dest, source, count);
+}
+
 TurnedDisc::Kernel TurnedDisc::fastestKernel()
 {
 #if TAVO_TURNED_DISC_AVX2

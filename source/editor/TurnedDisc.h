@@ -8,6 +8,11 @@
 namespace zoral
 {
 
+/** 'count' premultiplied ARGB pixels from 'source' drawn over 'dest' at full opacity, to the bits
+    JUCE's software renderer gives (juce::PixelARGB::blend), eight at a time where the processor has
+    AVX2. A wholly transparent source pixel leaves its 'dest' pixel as it was. */
+void blendPixels (juce::uint32* dest, const juce::uint32* source, int count) noexcept;
+
 /** A round picture that is drawn turned, many times a second: the record of a spinning knob.
 
     JUCE's software renderer resamples a turned image at about ten nanoseconds a pixel, which for a

@@ -177,6 +177,26 @@ void WaveformView::rebuildPeaks()
 //==================================================================================================
 // Painting
 
+juce::Rectangle<int> WaveformView::playheadArea (double position) const
+{
+    // The glow is 7 px wide (playhead); a pixel more on each side holds its soft edges.
+    const auto x = static_cast<float> (getWidth() - 1) * static_cast<float> (position);
+    return juce::Rectangle<float> (x - 4.5f, 0.0f, 9.0f, static_cast<float> (getHeight())).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> WaveformView::sliceArea (int i) const
+{
+    if (!hasValidSample() || i < 0 || i >= slices.count)
+        return {};
+    // As paintChop places the column, and the cut lines at its sides, which reach 4 px beyond a cut.
+    const double framesToX = static_cast<double> (getWidth() - 1) / std::max (1, sample->numFrames - 1);
+    const auto x0 = static_cast<float> (slices.bounds[i] * framesToX);
+    const auto x1 = std::max (static_cast<float> (slices.bounds[i + 1] * framesToX), x0 + 1.0f);
+    return juce::Rectangle<float>::leftTopRightBottom (x0 - 5.0f, 0.0f, x1 + 5.0f, static_cast<float> (getHeight()))
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
+}
+
 void WaveformView::paint (juce::Graphics& g)
 {
     const int w = getWidth();

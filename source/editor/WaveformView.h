@@ -74,6 +74,15 @@ public:
         narrower or lower than 2 px keeps its previous picture. */
     void rebuildPeaks();
 
+    /** A sample is shown (loaded and not empty). */
+    bool hasValidSample() const noexcept;
+    /** The strip's pixels a playhead at 'position' (0..1 of the sample) covers, its glow with it:
+        what a move of the playhead repaints. */
+    juce::Rectangle<int> playheadArea (double position) const;
+    /** The pixels of slice i's column with the cut lines at both its sides: what its sounding or
+        falling silent repaints. Empty without a sample or such a slice. */
+    juce::Rectangle<int> sliceArea (int i) const;
+
     /** Selection handle within reach of pixel column x: 1 start, 2 end, 0 none (or no sample).
         The start handle wins a tie. */
     int selectionHandleAt (int x) const;
@@ -150,7 +159,6 @@ private:
     float recordingCounterLeft (int w, int h) const;
 
     // Measures of the pointer and the picture (WaveformViewEditing.cpp).
-    bool hasValidSample() const noexcept;
     float pointerFraction (int x) const noexcept;
     int pointerFrame (int x) const noexcept;
     bool inChip (juce::Point<float> position) const noexcept;

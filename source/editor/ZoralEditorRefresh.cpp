@@ -200,6 +200,33 @@ void ZoralEditor::refreshStrip()
     if (!changed)
         return;
 
+    // While something plays, most ticks only move a playhead or light and darken a few slices:
+    // those areas alone are repainted.
+    constexpr int playheadEntry = 0, soundingLow = 14, soundingHigh = 15, chopPlayheadEntry = 16;
+    bool onlyMotion = w.hasValidSample();
+    for (int i = 0; i < n && onlyMotion; ++i)
+        onlyMotion = i == playheadEntry || i == soundingLow || i == soundingHigh || i == chopPlayheadEntry
+                     || state[i] == w.lastState[i];
+    if (onlyMotion)
+    {
+        juce::RectangleList<int> area;
+        for (const int i : {playheadEntry, chopPlayheadEntry})
+            if (!(state[i] == w.lastState[i]))
+                for (const double position : {w.lastState[i], state[i]})
+                    if (position >= 0.0)
+                        area.add (w.playheadArea (position));
+        const auto maskOf = [] (const double* entries)
+        { return static_cast<std::uint64_t> (entries[soundingLow]) | (static_cast<std::uint64_t> (entries[soundingHigh]) << 32); };
+        const auto flipped = maskOf (state) ^ maskOf (w.lastState);
+        for (int i = 0; i < 64; ++i)
+            if (((flipped >> i) & 1u) != 0)
+                area.add (w.sliceArea (i));
+        std::copy (std::begin (state), std::end (state), std::begin (w.lastState));
+        for (const auto& r : area)
+            w.repaint (r);
+        return;
+    }
+
     bool cutsChanged = false;
     for (const int i : cutInputs)
         cutsChanged = cutsChanged || !(state[i] == w.lastState[i]);

@@ -406,11 +406,7 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
             juce::Path band;
             band.addPieSegment (circle (centre, outer), from, to, inner / outer);
             if (shows (band.getBounds()))
-            {
-                g.reduceClipRegion (band);
-                g.setOpacity (1.0f);
-                drawRing (g, mapping, centre, ringRadius);
-            }
+                drawLitRing (g, mapping, centre, ringRadius, band, from, to);
         }
         // The end the pointer does not cover ends round, as a glowing tube does: the start of
         // travel, or the centre of a bipolar knob.
@@ -532,32 +528,61 @@ juce::Rectangle<int> ZoralKnob::coveredArea() const
                                                      static_cast<int> (std::floor (square.getBottom())));
 }
 
-void ZoralKnob::drawRing (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius)
+void ZoralKnob::drawLitRing (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius,
+                             const juce::Path& band, float from, float to)
 {
     prepareRing (mapping, centre, ringRadius);
-    device::drawAtDevicePixels (g, mapping, ringCache, ringCacheBounds.getPosition());
+    const auto corner = ringCacheBounds.getPosition();
+    if (!mapping.exact)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        device::drawAtDevicePixels (g, mapping, ringCache, corner);
+        return;
+    }
+
+    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
+    if (litRing.isEmpty() || from != litFrom || to != litTo || shape != litShape)
+    {
+        juce::Image lit (juce::Image::ARGB, ringCache.getWidth(), ringCache.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics lg (lit);
+            lg.reduceClipRegion (band, mapping.toDevice.translated (-corner.toFloat()));
+            lg.drawImageAt (ringCache, 0, 0);
+        }
+        litRing = device::SparseImage (lit);
+        litFrom = from;
+        litTo = to;
+        litShape = shape;
+    }
+    litRing.draw (g, mapping, corner);
 }
 
 void ZoralKnob::prepareRing (const device::Mapping& mapping, juce::Point<float> centre, float ringRadius)
 {
     const auto side = 2.0f * ringRadius / skin.ringFill * mapping.scale;
     const auto exact = juce::Rectangle<float> (side, side).withCentre (centre.transformedBy (mapping.toDevice));
-    if (exact != ringCacheArea)
+    const juce::Point<int> corner (static_cast<int> (std::floor (exact.getX())), static_cast<int> (std::floor (exact.getY())));
+    const auto placed = exact - corner.toFloat();
+    constexpr float tolerance = 1.0e-3f;
+    if (ringCache.isNull() || placed.getPosition().getDistanceFrom (ringCacheArea.getPosition()) > tolerance
+        || std::abs (placed.getWidth() - ringCacheArea.getWidth()) > tolerance)
     {
         // Placed on whole device pixels, so that each frame copies it instead of resampling it.
-        ringCacheBounds = exact.getSmallestIntegerContainer();
-        ringCache = juce::Image (juce::Image::ARGB, ringCacheBounds.getWidth(), ringCacheBounds.getHeight(), true,
-                                 juce::SoftwareImageType());
+        const auto size = placed.getSmallestIntegerContainer();
+        ringCache = juce::Image (juce::Image::ARGB, size.getRight(), size.getBottom(), true, juce::SoftwareImageType());
         juce::Graphics cg (ringCache);
         cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         cg.drawImageTransformed (skin.ringImage,
                                  juce::AffineTransform::scale (side / static_cast<float> (skin.ringImage.getWidth()),
                                                                side / static_cast<float> (skin.ringImage.getHeight()))
-                                     .translated (exact.getPosition() - ringCacheBounds.getPosition().toFloat()));
-        ringCacheArea = exact;
+                                     .translated (placed.getPosition()));
+        ringCacheArea = placed;
+        litRing = {};
         for (auto& end : ringEnds)
             end = {};
     }
+    ringCacheBounds = ringCache.getBounds() + corner;
 }
 
 void ZoralKnob::drawRingEnd (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius,
@@ -578,8 +603,9 @@ void ZoralKnob::drawRingEnd (juce::Graphics& g, const device::Mapping& mapping, 
         const juce::Point<float> clockwise (std::cos (deviceAngle), std::sin (deviceAngle));
         std::tie (cached.image, cached.position) =
             roundedRingEnd (ringCache, ringCacheBounds.getPosition(), at, outward, beyondClockwise ? clockwise : -clockwise, reach);
+        cached.position -= ringCacheBounds.getPosition();
     }
-    device::drawAtDevicePixels (g, mapping, cached.image, cached.position);
+    device::drawAtDevicePixels (g, mapping, cached.image, ringCacheBounds.getPosition() + cached.position);
 }
 
 void ZoralKnob::paintFallback (juce::Graphics& g)

@@ -123,7 +123,9 @@ private:
     void paintFallback (juce::Graphics&);
     float discRadius() const;
     void drawRecord (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float recordRadius);
-    void drawRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius);
+    /** The ring lit through 'band' (component coordinates), from angle 'from' to 'to'. */
+    void drawLitRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
+                      const juce::Path& band, float from, float to);
     void prepareRing (const device::Mapping&, juce::Point<float> centre, float ringRadius);
     void drawRingEnd (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
                       float halfBand, float endAngle, bool beyondClockwise);
@@ -152,15 +154,23 @@ private:
     TurnedDisc record;
     float recordCacheDiameter = 0.0f; ///< device pixels the record was drawn at
     float recordCacheScale = 0.0f;    ///< device pixels per knob pixel it was drawn for
+    // The ring's caches do not depend on where the paint's pixels start, only on the ring's size
+    // and its place between whole pixels, so a repaint of another shape keeps them.
     juce::Image ringCache;
-    juce::Rectangle<float> ringCacheArea;  ///< where the ring was drawn, in device pixels
-    juce::Rectangle<int> ringCacheBounds;  ///< the whole device pixels the cache covers
+    juce::Rectangle<float> ringCacheArea;  ///< where the ring lies in the cache, device pixels from its corner
+    juce::Rectangle<int> ringCacheBounds;  ///< the whole device pixels the cache covers on this paint
+    /** The ring as lit now: the cache through the band from litFrom to litTo, drawn on every turn
+        of the record without building the band's clip again. */
+    device::SparseImage litRing;
+    float litFrom = 0.0f;
+    float litTo = 0.0f;
+    juce::AffineTransform litShape; ///< the mapping it was made for, less its translation
     /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
         (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
     struct RingEnd
     {
         juce::Image image;
-        juce::Point<int> position; ///< device pixels
+        juce::Point<int> position; ///< device pixels from the ring cache's corner
     };
     RingEnd ringEnds[2];
     double spinAngle = 0.0;

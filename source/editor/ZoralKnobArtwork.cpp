@@ -58,6 +58,7 @@ void ZoralKnob::setSkin (Skin newSkin)
     recordCacheScale = 0.0f;
     ringCache = {};
     ringCacheArea = {};
+    litRing = {};
     for (auto& end : ringEnds)
         end = {};
 

@@ -85,7 +85,7 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
              r.processor().mainVoiceAudible = true;
              r.processor().playheadPosition = 0.25f;
          },
-         [] (ZoralEditor& e) { return Areas{e.waveform.getBounds()}; }},
+         [] (ZoralEditor& e) { return Areas{e.waveform.playheadArea (0.25) + e.waveform.getPosition()}; }},
         {"speed record and its readout", [] (EditorRig& r) { r.rig.set ("speed", 0.9f); },
          [] (ZoralEditor& e) { return Areas{e.speedKnob.getBounds(), e.speedReadout.getBounds()}; }},
 
@@ -119,6 +119,82 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
         EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), allowed.front()), repaints.areas.end());
         for (const auto& area : repaints.areas)
             EXPECT_NE (std::find (allowed.begin(), allowed.end(), area), allowed.end()) << area.toString();
+    }
+}
+
+TEST (ZoralEditorRepaint, EveryPixelThatAPlayingStripChangesLiesInItsRepaints)
+{
+    // A tick that only moves a playhead or lights and darkens slices repaints those areas of the
+    // strip alone: nothing it changes may be left out of them.
+    using Step = std::function<void (ZoralAudioProcessor&)>;
+    struct Case
+    {
+        const char* name;
+        bool chop;
+        Step before, move;
+    };
+    const auto playheadAt = [] (float position) -> Step
+    {
+        return [position] (ZoralAudioProcessor& p)
+        {
+            p.mainVoiceAudible = position >= 0.0f;
+            p.playheadPosition = std::max (position, 0.0f);
+        };
+    };
+    const auto sounding = [] (std::uint64_t mask, float head) -> Step
+    {
+        return [mask, head] (ZoralAudioProcessor& p)
+        {
+            p.soundingSliceMask = mask;
+            p.chopPlayheadPosition = head;
+        };
+    };
+    const Case cases[] = {
+        {"playhead appears", false, playheadAt (-1.0f), playheadAt (0.25f)},
+        {"playhead moves", false, playheadAt (0.25f), playheadAt (0.6f)},
+        {"playhead at the strip's end", false, playheadAt (0.98f), playheadAt (1.0f)},
+        {"playhead stops sounding", false, playheadAt (0.25f), playheadAt (-1.0f)},
+        {"a slice sounds", true, sounding (0, -1.0f), sounding (0b100, 0.3f)},
+        {"one falls silent, another sounds", true, sounding (0b110, 0.3f), sounding (0b1010, 0.4f)},
+        {"the last slices", true, sounding (0, -1.0f), sounding (0xF0, 0.95f)},
+        {"all fall silent", true, sounding (0xFF, 0.5f), sounding (0, -1.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.show (toneSample());
+        if (c.chop)
+        {
+            r.rig.set ("playMode", 1.0f);
+            r.rig.set ("chopSliceMode", 1.0f); // EVEN: eight slices
+        }
+        settle (r);
+        c.before (r.processor());
+        r.tick();
+        const auto before = r.render();
+
+        auto& repaints = r.watchRepaints();
+        c.move (r.processor());
+        r.tick();
+        const auto areas = repaints.areas;
+        const auto after = r.render();
+
+        EXPECT_FALSE (areas.empty());
+        for (const auto& area : areas)
+            EXPECT_TRUE (r.window().waveform.getBounds().contains (area) || !area.intersects (r.window().waveform.getBounds()))
+                << "the whole strip, or a part of it: " << area.toString();
+        int changed = 0, outside = 0;
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    if (std::none_of (areas.begin(), areas.end(), [x, y] (const auto& a) { return a.contains (x, y); }))
+                        ++outside;
+                }
+        EXPECT_GT (changed, 0);
+        EXPECT_EQ (outside, 0) << "of " << changed << " changed pixels";
     }
 }
 
