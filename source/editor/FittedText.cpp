@@ -96,6 +96,11 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, const juce::Fo
 {
     if (area.isEmpty())
         return;
+    // A text this paint cannot reach (a repaint of a playhead's few columns, say) would be laid out
+    // for nothing. Its glyphs stay inside the area's width; a line taller than the area may stand
+    // out above and below it by up to its height.
+    if (!g.clipRegionIntersects (area.expanded (2.0f, font.getHeight()).getSmallestIntegerContainer()))
+        return;
     const auto fitted = fitText (text, font, area.getWidth(), cut);
     if (fitted.lines.isEmpty())
         return;

@@ -153,6 +153,42 @@ TEST (FittedText, ALineThatFitsIsDrawnExactlyAsJuceDrawsIt)
     }
 }
 
+TEST (FittedText, ThroughAnyPartOfTheScreenItDrawsWhatTheWholeTextShowsThere)
+{
+    // A paint that repaints a few columns or rows (a playhead's) skips texts out of its reach; one
+    // it reaches must look as drawn whole. The box is lower than the font, so the line stands out
+    // above and below it.
+    const auto font = skin::font (14.0f, true);
+    const juce::Rectangle<float> box (30.0f, 22.0f, 70.0f, 3.0f);
+    const juce::Rectangle<int> image (0, 0, 130, 48);
+    const auto draw = [&] (juce::Rectangle<int> clip)
+    {
+        juce::Image drawn (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        juce::Graphics g (drawn);
+        g.reduceClipRegion (clip);
+        g.setColour (juce::Colours::white);
+        skin::drawFittedText (g, "RETRIGGER 1/16 ON GRID", font, box, juce::Justification::centred);
+        return drawn;
+    };
+    // JUCE's own glyphs drawn through a clip may differ from them drawn whole by a step or two of a
+    // channel; a text left out would differ by its whole strength.
+    juce::Image whole;
+    const auto largestDifference = [&whole] (const juce::Image& part, juce::Rectangle<int> clip)
+    {
+        int largest = 0;
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+            for (int x = clip.getX(); x < clip.getRight(); ++x)
+                largest = std::max (largest, channelDistance (whole.getPixelAt (x, y), part.getPixelAt (x, y)));
+        return largest;
+    };
+    whole = draw (image);
+    ASSERT_GT (largestDifference (juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true), image), 200);
+    for (int x = 0; x < image.getWidth(); x += 3)
+        EXPECT_LE (largestDifference (draw (image.withX (x).withWidth (3)), image.withX (x).withWidth (3)), 2) << "columns from " << x;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        EXPECT_LE (largestDifference (draw (image.withY (y).withHeight (3)), image.withY (y).withHeight (3)), 2) << "rows from " << y;
+}
+
 // ---- The window's boxes -------------------------------------------------------------------------------
 
 /** A box of the window that shows texts which can outgrow it. */
