@@ -66,6 +66,7 @@ inline juce::uint32 bilinear (const juce::uint32* top, int side, int fx, int fy)
 struct Row
 {
     const juce::uint32* texels;
+    const std::int16_t* widened; ///< the same texels, a channel (x << 7) to each 16 bits; AVX2 only
     int side;
     juce::uint32* out;
     int count;
@@ -181,22 +182,29 @@ TAVO_TARGET_AVX2 void blendRowAvx2 (juce::uint32* dest, const juce::uint32* sour
 }
 
 /** Two pixels, one in each 128-bit lane: their texel pairs (left, right) from the upper and the
-    lower row, and their weights repeated over the lane. The result is in each lane's low four
-    16-bit lanes. */
-TAVO_TARGET_AVX2 inline __m256i bilinearTwo (__m256i upper, __m256i lower, __m256i wx, __m256i wy) noexcept
+    lower row, a step between the rows by the weights repeated over the lane. The result holds
+    each pixel's left and right column, a channel to each 16-bit lane. */
+TAVO_TARGET_AVX2 inline __m256i downTwo (__m256i upper, __m256i lower, __m256i wy) noexcept
 {
-    const auto down = _mm256_add_epi16 (upper, _mm256_mulhrs_epi16 (_mm256_sub_epi16 (lower, upper), wy));
-    const auto right = _mm256_bsrli_epi128 (down, 8);
-    const auto along = _mm256_add_epi16 (down, _mm256_mulhrs_epi16 (_mm256_sub_epi16 (right, down), wx));
+    return _mm256_add_epi16 (upper, _mm256_mulhrs_epi16 (_mm256_sub_epi16 (lower, upper), wy));
+}
+
+/** Four pixels from two of downTwo's results, 'first' (pixels a | b) and 'second' (c | d): the step
+    along the row by the weights of a, c | b, d, each repeated over its pixel's four lanes. The
+    result holds a, c | b, d, a channel to each 16-bit lane, rounded back to 8 bits. */
+TAVO_TARGET_AVX2 inline __m256i alongFour (__m256i first, __m256i second, __m256i wx) noexcept
+{
+    const auto left = _mm256_unpacklo_epi64 (first, second);
+    const auto right = _mm256_unpackhi_epi64 (first, second);
+    const auto along = _mm256_add_epi16 (left, _mm256_mulhrs_epi16 (_mm256_sub_epi16 (right, left), wx));
     return _mm256_srai_epi16 (_mm256_add_epi16 (along, _mm256_set1_epi16 (64)), 7);
 }
 
-/** The texel pairs (left, right) at 'first' and 'second', widened: one pair to each 128-bit lane. */
-TAVO_TARGET_AVX2 inline __m256i pairOf (const juce::uint32* first, const juce::uint32* second) noexcept
+/** The widened texel pairs (left, right) at 'first' and 'second': one pair to each 128-bit lane. */
+TAVO_TARGET_AVX2 inline __m256i pairOf (const std::int16_t* first, const std::int16_t* second) noexcept
 {
-    const auto bytes = _mm_castpd_si128 (_mm_loadh_pd (_mm_castsi128_pd (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (first))),
-                                                       reinterpret_cast<const double*> (second)));
-    return _mm256_slli_epi16 (_mm256_cvtepu8_epi16 (bytes), 7);
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (first))),
+                                    _mm_loadu_si128 (reinterpret_cast<const __m128i*> (second)), 1);
 }
 
 TAVO_TARGET_AVX2 void turnRowAvx2 (const Row& r) noexcept
@@ -212,12 +220,15 @@ TAVO_TARGET_AVX2 void turnRowAvx2 (const Row& r) noexcept
     const auto fraction = _mm256_set1_epi32 (255);
     const auto aheadU = _mm256_set1_epi32 (r.aheadU);
     const auto aheadV = _mm256_set1_epi32 (r.aheadV);
-    // Which weights each pair of pixels takes, and where the packed pixels land.
+    // Which weights each pair of pixels takes down the rows, which each four take along them, and
+    // where the packed pixels land.
     const __m256i pairWeights[4] = {_mm256_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32 (2, 2, 2, 2, 3, 3, 3, 3),
                                     _mm256_setr_epi32 (4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32 (6, 6, 6, 6, 7, 7, 7, 7)};
-    const auto inOrder = _mm256_setr_epi32 (0, 4, 2, 6, 0, 4, 2, 6);
-    const auto* texels = r.texels;
+    const __m256i fourWeights[2] = {_mm256_setr_epi32 (0, 0, 2, 2, 1, 1, 3, 3), _mm256_setr_epi32 (4, 4, 6, 6, 5, 5, 7, 7)};
+    const auto inOrder = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
+    const auto* texels = r.widened;
     const auto side = r.side;
+    const auto rowBelow = 4 * side;
 
     for (int x = 0; x < r.count; x += 8)
     {
@@ -238,7 +249,7 @@ TAVO_TARGET_AVX2 void turnRowAvx2 (const Row& r) noexcept
             _mm256_store_si256 (reinterpret_cast<__m256i*> (ahead),
                                 _mm256_and_si256 (_mm256_add_epi32 (_mm256_mullo_epi32 (aheadY, sideV), aheadX), aheadInside));
             for (const auto i : ahead)
-                _mm_prefetch (reinterpret_cast<const char*> (texels + i), _MM_HINT_T0);
+                _mm_prefetch (reinterpret_cast<const char*> (texels + 4 * i), _MM_HINT_T0);
         }
         alignas (32) int index[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (index), _mm256_and_si256 (_mm256_add_epi32 (_mm256_mullo_epi32 (iy, sideV), ix), inside));
@@ -248,18 +259,17 @@ TAVO_TARGET_AVX2 void turnRowAvx2 (const Row& r) noexcept
         const auto wxx = _mm256_or_si256 (wx, _mm256_slli_epi32 (wx, 16));
         const auto wyy = _mm256_or_si256 (wy, _mm256_slli_epi32 (wy, 16));
 
-        __m256i pixels[4];
+        __m256i down[4];
         for (int p = 0; p < 4; ++p)
         {
-            const auto* a = texels + index[2 * p];
-            const auto* b = texels + index[2 * p + 1];
-            pixels[p] = bilinearTwo (pairOf (a, b), pairOf (a + side, b + side), _mm256_permutevar8x32_epi32 (wxx, pairWeights[p]),
-                                     _mm256_permutevar8x32_epi32 (wyy, pairWeights[p]));
+            const auto* a = texels + 4 * index[2 * p];
+            const auto* b = texels + 4 * index[2 * p + 1];
+            down[p] = downTwo (pairOf (a, b), pairOf (a + rowBelow, b + rowBelow), _mm256_permutevar8x32_epi32 (wyy, pairWeights[p]));
         }
-        // packus leaves pixels 0 2 | 1 3 in 32-bit lanes 0 2 | 4 6 (likewise 4 6 | 5 7).
-        const auto low = _mm256_permutevar8x32_epi32 (_mm256_packus_epi16 (pixels[0], pixels[1]), inOrder);
-        const auto high = _mm256_permutevar8x32_epi32 (_mm256_packus_epi16 (pixels[2], pixels[3]), inOrder);
-        const auto eight = _mm256_and_si256 (_mm256_permute2x128_si256 (low, high, 0x20), inside);
+        // Pixels 0 2 | 1 3 and 4 6 | 5 7; packed, 0 2 4 6 | 1 3 5 7 in 32-bit lanes.
+        const auto low = alongFour (down[0], down[1], _mm256_permutevar8x32_epi32 (wxx, fourWeights[0]));
+        const auto high = alongFour (down[2], down[3], _mm256_permutevar8x32_epi32 (wxx, fourWeights[1]));
+        const auto eight = _mm256_and_si256 (_mm256_permutevar8x32_epi32 (_mm256_packus_epi16 (low, high), inOrder), inside);
         if (x + 8 <= r.count)
         {
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (r.out + x), eight);
@@ -337,6 +347,7 @@ std::vector<TurnedDisc::Kernel> TurnedDisc::availableKernels()
 void TurnedDisc::setPicture (const juce::Image& square)
 {
     texels.clear();
+    widenedTexels.clear();
     side = 0;
     frameImage = {};
     opaqueRadiusPixels = 0.0f;
@@ -361,6 +372,13 @@ void TurnedDisc::setPicture (const juce::Image& square)
                                                                        .getDistanceFromOrigin());
         }
     }
+    if (juce::SystemStats::hasAVX2())
+    {
+        widenedTexels.resize (texels.size() * 4);
+        for (size_t i = 0; i < texels.size(); ++i)
+            for (size_t channel = 0; channel < 4; ++channel)
+                widenedTexels[4 * i + channel] = static_cast<std::int16_t> (((texels[i] >> (8 * channel)) & 255u) << 7);
+    }
     // A turned pixel mixes the texels up to one texel away on each axis.
     opaqueRadiusPixels = juce::jmax (0.0f, nearestSeeThrough - juce::MathConstants<float>::sqrt2 - 0.5f);
 }
@@ -376,6 +394,7 @@ void TurnedDisc::forEachRow (juce::Rectangle<int> area, juce::Point<float> centr
     constexpr float one = 65536.0f; // source positions in 16.16 fixed point
     Row r;
     r.texels = texels.data();
+    r.widened = widenedTexels.data();
     r.side = side;
     r.out = nullptr;
     r.stepU = static_cast<int> (std::lround (cosine * one));

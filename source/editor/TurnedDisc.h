@@ -3,6 +3,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace zoral
@@ -73,6 +74,9 @@ public:
 
 private:
     std::vector<juce::uint32> texels; ///< premultiplied ARGB, row by row
+    /** The same, each channel widened to 16 bits with 7 fraction bits, in memory order: what the
+        AVX2 loop reads (kept only where the processor has AVX2). */
+    std::vector<std::int16_t> widenedTexels;
     int side = 0;
     juce::Image frameImage;
     std::vector<juce::uint32> rowPixels; ///< one row's turned pixels on their way onto a target
