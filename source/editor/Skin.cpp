@@ -231,6 +231,24 @@ void LedSegmentPictures::draw (juce::Graphics& g, juce::Point<float> centre, flo
     device::drawAtDevicePixels (g, mapping, found->image, corner.toInt());
 }
 
+juce::Range<float> ledMeterRowsChanged (float from, float to)
+{
+    constexpr auto art = geometry::windowPixelsPerArtPixel;
+    constexpr auto segments = static_cast<float> (geometry::meterSegments);
+    // Segment i shows at the strength clamp (lit - i, 0, 1): those from the lower level's segment
+    // up to the higher level's differ.
+    const auto lower = juce::jlimit (0.0f, segments, segments * std::min (from, to));
+    const auto upper = juce::jlimit (0.0f, segments, segments * std::max (from, to));
+    if (!(upper > lower))
+        return {};
+    const auto first = std::floor (lower);
+    const auto last = std::ceil (upper) - 1.0f;
+    const auto centreY = [] (float i)
+    { return static_cast<float> ((geometry::meterTopArtY + (geometry::meterSegments - 1 - i) * geometry::meterStepArt) * art); };
+    const auto glow = static_cast<float> (geometry::meterGlowArtRadius * art) + 1.0f;
+    return {centreY (last) - glow, centreY (first) + glow};
+}
+
 void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX, LedSegmentPictures* pictures)
 {
     /** Segments from this index up are drawn whiter than the accent. */

@@ -94,4 +94,8 @@ private:
     fully lit segments are copied from there. */
 void drawLedMeter (juce::Graphics& g, float level, juce::Colour accent, double columnArtX, LedSegmentPictures* pictures = nullptr);
 
+/** The window rows (top, bottom) that a meter going from level 'from' to level 'to' changes: the
+    segments whose strength differs, with their glow. Empty when no segment's strength differs. */
+juce::Range<float> ledMeterRowsChanged (float from, float to);
+
 } // namespace zoral::skin

@@ -249,9 +249,16 @@ void ZoralEditor::refreshMeters (double dt)
     if (!(std::abs (left - meterLevelLeft) > meterRepaintStep || std::abs (right - meterLevelRight) > meterRepaintStep))
         return;
 
+    // Only the segments whose strength changes: mostly the few at the top of each column.
+    auto rows = skin::ledMeterRowsChanged (meterLevelLeft, left);
+    const auto rightRows = skin::ledMeterRowsChanged (meterLevelRight, right);
+    rows = rows.isEmpty() ? rightRows : rightRows.isEmpty() ? rows : rows.getUnionWith (rightRows);
     meterLevelLeft = left;
     meterLevelRight = right;
-    if (const auto area = meterArea.getIntersection (getLocalBounds()); !area.isEmpty())
+    const auto changed = juce::Rectangle<float> (static_cast<float> (meterArea.getX()), rows.getStart(),
+                                                 static_cast<float> (meterArea.getWidth()), rows.getLength())
+                             .getSmallestIntegerContainer();
+    if (const auto area = meterArea.getIntersection (changed).getIntersection (getLocalBounds()); !area.isEmpty())
         repaint (area);
 }
 

@@ -74,7 +74,7 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
     {
         const char* name;
         std::function<void (EditorRig&)> move;
-        std::function<Areas (ZoralEditor&)> areas; ///< the first must be among the repaints
+        std::function<Areas (ZoralEditor&)> areas; ///< every repaint lies in one; some repaint in the first
         std::function<void (EditorRig&)> before = [] (EditorRig&) {}; ///< what stands before the move
     };
     const Case cases[] = {
@@ -116,16 +116,17 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
         c.move (r);
         r.tick();
         const auto allowed = c.areas (r.window());
-        EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), allowed.front()), repaints.areas.end());
+        const auto inside = [] (const juce::Rectangle<int>& outer) { return [outer] (const auto& area) { return outer.contains (area); }; };
+        EXPECT_TRUE (std::any_of (repaints.areas.begin(), repaints.areas.end(), inside (allowed.front())));
         for (const auto& area : repaints.areas)
-            EXPECT_NE (std::find (allowed.begin(), allowed.end(), area), allowed.end()) << area.toString();
+            EXPECT_TRUE (std::any_of (allowed.begin(), allowed.end(), [&area] (const auto& a) { return a.contains (area); })) << area.toString();
     }
 }
 
-TEST (ZoralEditorRepaint, EveryPixelThatAPlayingStripChangesLiesInItsRepaints)
+TEST (ZoralEditorRepaint, EveryPixelThatPlayingChangesLiesInTheRepaints)
 {
-    // A tick that only moves a playhead or lights and darkens slices repaints those areas of the
-    // strip alone: nothing it changes may be left out of them.
+    // A tick that only moves a playhead, lights and darkens slices or moves the meters repaints
+    // those areas alone: nothing it changes may be left out of them.
     using Step = std::function<void (ZoralAudioProcessor&)>;
     struct Case
     {
@@ -149,7 +150,19 @@ TEST (ZoralEditorRepaint, EveryPixelThatAPlayingStripChangesLiesInItsRepaints)
             p.chopPlayheadPosition = head;
         };
     };
+    const auto meters = [] (float left, float right) -> Step
+    {
+        return [left, right] (ZoralAudioProcessor& p)
+        {
+            p.outputPeakLeft = left;
+            p.outputPeakRight = right;
+        };
+    };
     const Case cases[] = {
+        {"meters rise", false, meters (0.0f, 0.0f), meters (0.3f, 0.6f)},
+        {"meters rise a little", false, meters (0.2f, 0.2f), meters (0.25f, 0.21f)},
+        {"meters to full scale", false, meters (0.5f, 0.0f), meters (1.0f, 1.5f)},
+        {"one meter falls, the other rises", false, meters (1.0f, 0.01f), meters (0.0f, 0.2f)},
         {"playhead appears", false, playheadAt (-1.0f), playheadAt (0.25f)},
         {"playhead moves", false, playheadAt (0.25f), playheadAt (0.6f)},
         {"playhead at the strip's end", false, playheadAt (0.98f), playheadAt (1.0f)},
@@ -181,9 +194,6 @@ TEST (ZoralEditorRepaint, EveryPixelThatAPlayingStripChangesLiesInItsRepaints)
         const auto after = r.render();
 
         EXPECT_FALSE (areas.empty());
-        for (const auto& area : areas)
-            EXPECT_TRUE (r.window().waveform.getBounds().contains (area) || !area.intersects (r.window().waveform.getBounds()))
-                << "the whole strip, or a part of it: " << area.toString();
         int changed = 0, outside = 0;
         for (int y = 0; y < before.getHeight(); ++y)
             for (int x = 0; x < before.getWidth(); ++x)
