@@ -234,6 +234,49 @@ TEST (ZoralKnobSkinned, HighDensityDisplayDrawsTheSamePictureAtTwiceThePixels)
     EXPECT_LE (distanceNear (image, twice (pixelOnCircle (centre, 300.0f / 380.0f * 175.2f, 0.0f)), spotRed), 6);
 }
 
+TEST (ZoralKnobSkinned, APaintThatStartsAtAnotherScreenPixelDrawsTheSameKnob)
+{
+    // A window's repaint starts where its changed areas start, so the knob's pictures, made on one
+    // paint, are drawn on the next at another offset: the same knob, as one drawn there afresh.
+    const auto paintAt = [] (ZoralKnob& knob, juce::Point<int> origin, float scale)
+    {
+        const auto side = static_cast<int> (std::ceil (static_cast<float> (size) * scale));
+        juce::Image image (juce::Image::ARGB, side + origin.x, side + origin.y, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale).translated (origin.toFloat()));
+            knob.paintEntireComponent (g, true);
+        }
+        return image.getClippedImage ({origin.x, origin.y, side, side}).createCopy();
+    };
+    const auto windowSkin = []
+    {
+        return ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png", skin::geometry::ringFillSpeed,
+                                           skin::pink);
+    };
+    for (const auto scale : {1.0f, 1.5f})
+        for (const auto value : {0.75f, 0.2f})
+        {
+            SCOPED_TRACE (juce::String (scale) + " " + juce::String (value));
+            DrawRig moved;
+            moved.knob.setSkin (windowSkin());
+            moved.parameter.setValueNotifyingHost (value);
+            paintAt (moved.knob, {}, scale);
+            const auto later = paintAt (moved.knob, {7, 13}, scale);
+
+            DrawRig fresh;
+            fresh.knob.setSkin (windowSkin());
+            fresh.parameter.setValueNotifyingHost (value);
+            const auto afresh = paintAt (fresh.knob, {7, 13}, scale);
+
+            int largest = 0;
+            for (int y = 0; y < later.getHeight(); ++y)
+                for (int x = 0; x < later.getWidth(); ++x)
+                    largest = juce::jmax (largest, channelDistance (later.getPixelAt (x, y), afresh.getPixelAt (x, y)));
+            EXPECT_LE (largest, 1);
+        }
+}
+
 /** The sum of squared brightness steps between neighbouring pixels inside 'circle': how sharp a
     picture is. */
 double edgeEnergy (const juce::Image& image, juce::Point<float> middle, float radius)
