@@ -374,7 +374,8 @@ void ZoralEditor::paint (juce::Graphics& g)
         juce::RectangleList<int> covered;
         for (const auto* knob : {&speedKnob, &retrigKnob, &chopKnob})
             if (knob->isVisible() && knob->getAlpha() >= 1.0f)
-                covered.addWithoutMerging (knob->coveredArea() + knob->getPosition());
+                for (const auto& band : knob->coveredArea())
+                    covered.addWithoutMerging (band + knob->getPosition());
 
         // On the screen's own pixels the art is copied straight in; else JUCE draws it.
         bool copied = false;

@@ -448,15 +448,24 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     }
 
     const auto pointer = onCircle (centre, ringRadius, angle);
-    const auto glowRadius = 25.6f * k;
-    if (!shows (circle (pointer, glowRadius)))
-        return;
+    if (shows (circle (pointer, pointerGlowRadius (k))))
+        drawPointer (g, mapping, pointer, k, ringDrawn);
+}
+
+float ZoralKnob::pointerGlowRadius (float k)
+{
+    return 25.6f * k;
+}
+
+void ZoralKnob::paintPointer (juce::Graphics& g, juce::Point<float> pointer, float k, bool glowing) const
+{
     const auto shadowRadius = 19.2f * k;
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (static_cast<juce::uint8> (140)), pointer,
                                              juce::Colours::transparentBlack, pointer.translated (shadowRadius, 0.0f), true));
     g.fillEllipse (circle (pointer, shadowRadius));
-    if (ringDrawn)
+    if (glowing)
     {
+        const auto glowRadius = pointerGlowRadius (k);
         g.setGradientFill (juce::ColourGradient (skin.accent.withAlpha (static_cast<juce::uint8> (230)), pointer,
                                                  skin.accent.withAlpha (static_cast<juce::uint8> (0)),
                                                  pointer.translated (glowRadius, 0.0f), true));
@@ -464,6 +473,37 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     }
     g.setColour (juce::Colours::white);
     g.fillEllipse (circle (pointer, 8.0f * k));
+}
+
+void ZoralKnob::drawPointer (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> pointer, float k, bool glowing)
+{
+    if (!mapping.exact)
+    {
+        paintPointer (g, pointer, k, glowing);
+        return;
+    }
+    // Drawn once into a picture on the screen's pixels, then blended on every turn of the record
+    // whose repaint reaches it: its radial gradients cost more than the whole record's ring.
+    const auto onDevice = pointer.transformedBy (mapping.toDevice);
+    const auto reach = pointerGlowRadius (k) * mapping.scale + 2.0f;
+    const juce::Point<int> corner (static_cast<int> (std::floor (onDevice.x - reach)), static_cast<int> (std::floor (onDevice.y - reach)));
+    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
+    constexpr float tolerance = 1.0e-3f;
+    auto& p = pointerPicture;
+    if (p.picture.isEmpty() || p.at != pointer || p.k != k || p.glowing != glowing || p.shape != shape
+        || p.offset.getDistanceFrom (onDevice - corner.toFloat()) > tolerance)
+    {
+        const auto side = static_cast<int> (std::ceil (2.0f * reach)) + 2;
+        juce::Image picture (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        {
+            juce::Graphics pg (picture);
+            pg.addTransform (mapping.toDevice.translated (-corner.toFloat()));
+            paintPointer (pg, pointer, k, glowing);
+        }
+        p = {device::SparseImage (picture), pointer, k, glowing, shape, onDevice - corner.toFloat()};
+    }
+    g.setOpacity (1.0f); // the ticks leave their own colour set
+    p.picture.draw (g, mapping, corner);
 }
 
 void ZoralKnob::drawRecord (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float recordRadius)
@@ -514,18 +554,32 @@ void ZoralKnob::drawRecord (juce::Graphics& g, const device::Mapping& mapping, j
     device::drawAtDevicePixels (g, mapping, record.frame(), frame.getPosition());
 }
 
-juce::Rectangle<int> ZoralKnob::coveredArea() const
+juce::RectangleList<int> ZoralKnob::coveredArea() const
 {
     if (!hasSkin || record.isEmpty() || recordCacheScale <= 0.0f)
         return {};
-    // The square inside the record's opaque middle, less a pixel for the screen's rounding.
-    const auto half = record.opaqueRadius() / recordCacheScale / juce::MathConstants<float>::sqrt2 - 1.0f;
-    if (half <= 0.0f)
+    // Bands across the record's opaque middle, each as wide as the circle is at its edge further
+    // from the centre, less a pixel for the screen's rounding. Nine of them cover about 85 % of it.
+    const auto radius = record.opaqueRadius() / recordCacheScale - 1.0f;
+    if (radius <= 1.0f)
         return {};
-    const auto square = juce::Rectangle<float> (2.0f * half, 2.0f * half).withCentre (getLocalBounds().toFloat().getCentre());
-    return juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::ceil (square.getX())), static_cast<int> (std::ceil (square.getY())),
-                                                     static_cast<int> (std::floor (square.getRight())),
-                                                     static_cast<int> (std::floor (square.getBottom())));
+    constexpr int bands = 9;
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    const auto height = 2.0f * radius / static_cast<float> (bands);
+    juce::RectangleList<int> covered;
+    for (int i = 0; i < bands; ++i)
+    {
+        const auto top = -radius + height * static_cast<float> (i);
+        const auto bottom = top + height;
+        const auto far = std::max (std::abs (top), std::abs (bottom));
+        const auto halfWidth = std::sqrt (std::max (0.0f, radius * radius - far * far));
+        const auto band = juce::Rectangle<int>::leftTopRightBottom (
+            static_cast<int> (std::ceil (centre.x - halfWidth)), static_cast<int> (std::ceil (centre.y + top)),
+            static_cast<int> (std::floor (centre.x + halfWidth)), static_cast<int> (std::floor (centre.y + bottom)));
+        if (!band.isEmpty())
+            covered.addWithoutMerging (band);
+    }
+    return covered;
 }
 
 void ZoralKnob::drawLitRing (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float ringRadius,

@@ -90,9 +90,10 @@ public:
     void repaintIfChanged();
     /** What a turn of the record repaints: the square round the disc. */
     juce::Rectangle<int> discArea() const;
-    /** The whole pixels (knob coordinates) that every paint covers with opaque record, whatever the
-        angle: what lies under them is never seen. Empty until the record has been drawn. */
-    juce::Rectangle<int> coveredArea() const;
+    /** Whole pixels (knob coordinates) that every paint covers with opaque record, whatever the
+        angle: what lies under them is never seen. A few bands across the record's opaque middle;
+        empty until the record has been drawn. */
+    juce::RectangleList<int> coveredArea() const;
 
     /** Builds the procedural record for the current size (the fallback when there is no skin). */
     void buildRecordImage();
@@ -123,6 +124,11 @@ private:
     void paintFallback (juce::Graphics&);
     float discRadius() const;
     void drawRecord (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float recordRadius);
+    static float pointerGlowRadius (float k);
+    /** The pointer at 'pointer' (its shadow, its glow when 'glowing', its white dot) drawn through 'g'. */
+    void paintPointer (juce::Graphics&, juce::Point<float> pointer, float k, bool glowing) const;
+    /** The same from a picture made for the screen's pixels. */
+    void drawPointer (juce::Graphics&, const device::Mapping&, juce::Point<float> pointer, float k, bool glowing);
     /** The ring lit through 'band' (component coordinates), from angle 'from' to 'to'. */
     void drawLitRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
                       const juce::Path& band, float from, float to);
@@ -165,6 +171,17 @@ private:
     float litFrom = 0.0f;
     float litTo = 0.0f;
     juce::AffineTransform litShape; ///< the mapping it was made for, less its translation
+    /** The pointer as drawPointer last drew it, and what it was drawn for. */
+    struct PointerPicture
+    {
+        device::SparseImage picture;
+        juce::Point<float> at;     ///< the pointer's centre, component coordinates
+        float k = 0.0f;            ///< the knob's scale
+        bool glowing = false;
+        juce::AffineTransform shape; ///< the mapping, less its translation
+        juce::Point<float> offset;   ///< the centre's place inside the picture
+    };
+    PointerPicture pointerPicture;
     /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
         (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
     struct RingEnd

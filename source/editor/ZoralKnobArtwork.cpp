@@ -59,6 +59,7 @@ void ZoralKnob::setSkin (Skin newSkin)
     ringCache = {};
     ringCacheArea = {};
     litRing = {};
+    pointerPicture = {};
     for (auto& end : ringEnds)
         end = {};
 
