@@ -123,6 +123,30 @@ bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> cor
     return true;
 }
 
+bool PicturePlace::fits (const PicturePlace& other) const
+{
+    constexpr float tolerance = 1.0e-3f;
+    return shape == other.shape && reach == other.reach && offset.getDistanceFrom (other.offset) < tolerance;
+}
+
+juce::Image PicturePlace::paint (const Mapping& m, const std::function<void (juce::Graphics&)>& draw) const
+{
+    const auto side = static_cast<int> (std::ceil (2.0f * reach)) + 2;
+    juce::Image picture (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+    juce::Graphics pg (picture);
+    pg.addTransform (m.toDevice.translated (-corner.toFloat()));
+    draw (pg);
+    return picture;
+}
+
+PicturePlace placeAround (const Mapping& m, juce::Point<float> p, float deviceReach)
+{
+    const auto onDevice = p.transformedBy (m.toDevice);
+    const juce::Point<int> corner (static_cast<int> (std::floor (onDevice.x - deviceReach)),
+                                   static_cast<int> (std::floor (onDevice.y - deviceReach)));
+    return {corner, onDevice - corner.toFloat(), m.toDevice.withAbsoluteTranslation (0.0f, 0.0f), deviceReach};
+}
+
 SparseImage::SparseImage (juce::Image image)
     : picture (image.convertedToFormat (juce::Image::ARGB))
 {

@@ -3,6 +3,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,27 @@ std::optional<Canvas> canvasOf (juce::Graphics& g);
     copied nothing, when 'g' offers no such canvas. */
 bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut);
 
+/** Where a small picture drawn about a point lands on the screen's pixels. A picture made for one
+    place fits every place with the same shape and offset: a repaint's own origin moves it only
+    by whole pixels. */
+struct PicturePlace
+{
+    juce::Point<int> corner;     ///< the device pixel of the picture's top left corner
+    juce::Point<float> offset;   ///< the point's place inside the picture, device pixels
+    juce::AffineTransform shape; ///< the mapping, less its translation
+    float reach = 0.0f;          ///< device pixels the picture reaches round the point
+
+    /** True when a picture made for 'other' shows the same here. */
+    bool fits (const PicturePlace& other) const;
+    /** A transparent picture for this place, 'draw' painting into it in the coordinates of the
+        mapping it was placed through. */
+    juce::Image paint (const Mapping& m, const std::function<void (juce::Graphics&)>& draw) const;
+};
+
+/** The place of a picture about the point 'p' (component coordinates) that reaches 'deviceReach'
+    device pixels round it. */
+PicturePlace placeAround (const Mapping& m, juce::Point<float> p, float deviceReach);
+
 /** A mostly transparent picture on device pixels, drawn over what lies under it on many paints (a
     lit arc of the knob's ring). Its rows' runs of pixels that are not wholly transparent are found
     once; a paint blends only those, inside the clip, straight onto the canvas: the pixels JUCE's
@@ -72,7 +94,6 @@ public:
     explicit SparseImage (juce::Image image);
 
     bool isEmpty() const noexcept { return picture.isNull(); }
-    const juce::Image& image() const noexcept { return picture; }
 
     /** Draws it through 'm' with its top left corner on the device pixel 'corner'. */
     void draw (juce::Graphics& g, const Mapping& m, juce::Point<int> corner) const;

@@ -203,24 +203,13 @@ void LedSegmentPictures::draw (juce::Graphics& g, juce::Point<float> centre, flo
     // A picture fits wherever the centre falls on the same point between the screen's pixels at
     // the same scale: the repaint's own origin only moves it by whole pixels.
     const auto mapping = device::mappingOf (g);
-    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
-    const auto onDevice = centre.transformedBy (mapping.toDevice);
-    const auto deviceReach = reach * mapping.scale + 1.0f;
-    const juce::Point<float> corner (std::floor (onDevice.x - deviceReach), std::floor (onDevice.y - deviceReach));
-    const auto offset = onDevice - corner;
-    constexpr float tolerance = 1.0e-3f;
+    const auto place = device::placeAround (mapping, centre, reach * mapping.scale + 1.0f);
 
     auto found = std::find_if (pictures.begin(), pictures.end(), [&] (const Picture& p)
-    {
-        return p.centre == centre && p.colour == colour.getARGB() && p.shape == shape && p.offset.getDistanceFrom (offset) < tolerance;
-    });
+    { return p.centre == centre && p.colour == colour.getARGB() && p.place.fits (place); });
     if (found == pictures.end())
     {
-        const auto side = static_cast<int> (std::ceil (2.0f * deviceReach)) + 2;
-        Picture p{centre, colour.getARGB(), shape, offset, juce::Image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType())};
-        juce::Graphics pg (p.image);
-        pg.addTransform (mapping.toDevice.translated (-corner));
-        drawCircles (pg);
+        Picture p{centre, colour.getARGB(), place, place.paint (mapping, drawCircles)};
         // One picture for each segment and colour: a new scale or place replaces the old ones.
         pictures.erase (std::remove_if (pictures.begin(), pictures.end(), [&] (const Picture& q)
                                         { return q.centre == centre && q.colour == p.colour; }),
@@ -228,7 +217,7 @@ void LedSegmentPictures::draw (juce::Graphics& g, juce::Point<float> centre, flo
         pictures.push_back (std::move (p));
         found = std::prev (pictures.end());
     }
-    device::drawAtDevicePixels (g, mapping, found->image, corner.toInt());
+    device::drawAtDevicePixels (g, mapping, found->image, place.corner);
 }
 
 juce::Range<float> ledMeterRowsChanged (float from, float to)

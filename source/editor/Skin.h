@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/DevicePixels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -81,8 +83,7 @@ private:
     {
         juce::Point<float> centre;
         juce::uint32 colour = 0;
-        juce::AffineTransform shape;       ///< the mapping to device pixels, less its translation
-        juce::Point<float> offset;         ///< the centre's place inside 'image'
+        device::PicturePlace place; ///< where it was made for
         juce::Image image;
     };
     std::vector<Picture> pictures;

@@ -484,26 +484,15 @@ void ZoralKnob::drawPointer (juce::Graphics& g, const device::Mapping& mapping, 
     }
     // Drawn once into a picture on the screen's pixels, then blended on every turn of the record
     // whose repaint reaches it: its radial gradients cost more than the whole record's ring.
-    const auto onDevice = pointer.transformedBy (mapping.toDevice);
-    const auto reach = pointerGlowRadius (k) * mapping.scale + 2.0f;
-    const juce::Point<int> corner (static_cast<int> (std::floor (onDevice.x - reach)), static_cast<int> (std::floor (onDevice.y - reach)));
-    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
-    constexpr float tolerance = 1.0e-3f;
+    const auto place = device::placeAround (mapping, pointer, pointerGlowRadius (k) * mapping.scale + 2.0f);
     auto& p = pointerPicture;
-    if (p.picture.isEmpty() || p.at != pointer || p.k != k || p.glowing != glowing || p.shape != shape
-        || p.offset.getDistanceFrom (onDevice - corner.toFloat()) > tolerance)
+    if (p.picture.isEmpty() || p.at != pointer || p.glowing != glowing || !p.place.fits (place))
     {
-        const auto side = static_cast<int> (std::ceil (2.0f * reach)) + 2;
-        juce::Image picture (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
-        {
-            juce::Graphics pg (picture);
-            pg.addTransform (mapping.toDevice.translated (-corner.toFloat()));
-            paintPointer (pg, pointer, k, glowing);
-        }
-        p = {device::SparseImage (picture), pointer, k, glowing, shape, onDevice - corner.toFloat()};
+        const auto picture = place.paint (mapping, [&] (juce::Graphics& pg) { paintPointer (pg, pointer, k, glowing); });
+        p = {device::SparseImage (picture), pointer, glowing, place};
     }
     g.setOpacity (1.0f); // the ticks leave their own colour set
-    p.picture.draw (g, mapping, corner);
+    p.picture.draw (g, mapping, place.corner);
 }
 
 void ZoralKnob::drawRecord (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float recordRadius)

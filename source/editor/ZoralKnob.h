@@ -175,11 +175,9 @@ private:
     struct PointerPicture
     {
         device::SparseImage picture;
-        juce::Point<float> at;     ///< the pointer's centre, component coordinates
-        float k = 0.0f;            ///< the knob's scale
+        juce::Point<float> at; ///< the pointer's centre, component coordinates
         bool glowing = false;
-        juce::AffineTransform shape; ///< the mapping, less its translation
-        juce::Point<float> offset;   ///< the centre's place inside the picture
+        device::PicturePlace place; ///< where it was made for (its reach follows the knob's size)
     };
     PointerPicture pointerPicture;
     /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
