@@ -34,6 +34,8 @@ constexpr float handleOuterReach = 6.0f;
 constexpr float handleInnerReach = 7.0f;
 /** The file line's margin from the strip's ends and edges, px. */
 constexpr float fileLineMargin = 8.0f;
+/** The width of the playhead's glow, px. */
+constexpr float playheadGlowWidth = 7.0f;
 
 juce::Font counterFont()
 {
@@ -63,7 +65,7 @@ void verticalLine (juce::Graphics& g, float x, float h, float width)
 void playhead (juce::Graphics& g, float x, float h)
 {
     g.setColour (skin::pink.withAlpha (static_cast<juce::uint8> (0x59)));
-    verticalLine (g, x, h, 7.0f);
+    verticalLine (g, x, h, playheadGlowWidth);
     g.setColour (white);
     verticalLine (g, x, h, 2.0f);
 }
@@ -179,22 +181,30 @@ void WaveformView::rebuildPeaks()
 
 juce::Rectangle<int> WaveformView::playheadArea (double position) const
 {
-    // The glow is 7 px wide (playhead); a pixel more on each side holds its soft edges.
+    // The glow, and a pixel more on each side for its soft edges.
     const auto x = static_cast<float> (getWidth() - 1) * static_cast<float> (position);
-    return juce::Rectangle<float> (x - 4.5f, 0.0f, 9.0f, static_cast<float> (getHeight())).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    const auto width = playheadGlowWidth + 2.0f;
+    return juce::Rectangle<float> (x - width / 2.0f, 0.0f, width, static_cast<float> (getHeight()))
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<int> WaveformView::sliceArea (int i) const
 {
     if (!hasValidSample() || i < 0 || i >= slices.count)
         return {};
-    // As paintChop places the column, and the cut lines at its sides, which reach 4 px beyond a cut.
-    const double framesToX = static_cast<double> (getWidth() - 1) / std::max (1, sample->numFrames - 1);
+    // The column, and the cut lines at its sides, which reach 4 px beyond a cut.
+    const auto column = sliceColumn (*sample, i, getWidth(), static_cast<float> (getHeight()));
+    return column.withLeft (column.getX() - 5.0f).withRight (column.getRight() + 5.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<float> WaveformView::sliceColumn (const SampleData& s, int i, int w, float h) const
+{
+    const double framesToX = static_cast<double> (w - 1) / std::max (1, s.numFrames - 1);
     const auto x0 = static_cast<float> (slices.bounds[i] * framesToX);
-    const auto x1 = std::max (static_cast<float> (slices.bounds[i + 1] * framesToX), x0 + 1.0f);
-    return juce::Rectangle<float>::leftTopRightBottom (x0 - 5.0f, 0.0f, x1 + 5.0f, static_cast<float> (getHeight()))
-        .getSmallestIntegerContainer()
-        .getIntersection (getLocalBounds());
+    const auto x1 = static_cast<float> (slices.bounds[i + 1] * framesToX);
+    // Even a slice narrower than a pixel gets a column, so a sounding one always shows.
+    return {x0, 0.0f, std::max (x1 - x0, 1.0f), h};
 }
 
 void WaveformView::paint (juce::Graphics& g)
@@ -289,19 +299,15 @@ void WaveformView::paintLoadError (juce::Graphics& g, int w, int h) const
 void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const
 {
     const float fh = static_cast<float> (h);
-    const double framesToX = static_cast<double> (w - 1) / std::max (1, s.numFrames - 1);
-    const auto xOf = [framesToX] (int frame) { return static_cast<float> (frame * framesToX); };
     const std::uint64_t sounding = processor.soundingSliceMask.load();
 
     const auto noteFont = skin::font (11.5f, true);
     for (int i = 0; i < slices.count; ++i)
     {
-        const float x0 = xOf (slices.bounds[i]);
-        const float width = xOf (slices.bounds[i + 1]) - x0;
+        const auto column = sliceColumn (s, i, w, fh);
+        const float x0 = column.getX();
         const bool isSounding = i < 64 && ((sounding >> i) & 1u) != 0;
 
-        // Even a slice narrower than a pixel gets a column, so a sounding one always shows.
-        const juce::Rectangle<float> column (x0, 0.0f, std::max (width, 1.0f), fh);
         if (isSounding)
             g.setColour (skin::cyan.withAlpha (static_cast<juce::uint8> (0x42)));
         else if (i == pressedSlice)
@@ -330,12 +336,12 @@ void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int
             }
         }
 
-        if (width >= 24.0f)
+        if (column.getWidth() >= 24.0f)
         {
             // Set smaller where a narrow slice has no room for all of it ("D#6"): never a part of it.
             g.setColour (isSounding ? white : skin::cyan.withAlpha (static_cast<juce::uint8> (0xE6)));
             skin::drawFittedText (g, chop::noteName (config::firstChopKey + i), noteFont,
-                                  juce::Rectangle<float> (x0 + 4.0f, 3.0f, width - 6.0f, 14.0f), juce::Justification::topLeft);
+                                  juce::Rectangle<float> (x0 + 4.0f, 3.0f, column.getWidth() - 6.0f, 14.0f), juce::Justification::topLeft);
         }
     }
 

@@ -145,6 +145,8 @@ private:
     // Painting, one layer each (WaveformView.cpp).
     void paintNoSample (juce::Graphics& g, int w, int h) const;
     void paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const;
+    /** Slice i's column in a strip w px wide and h high: at least a pixel wide. */
+    juce::Rectangle<float> sliceColumn (const SampleData& s, int i, int w, float h) const;
     void paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const;
     void paintFileLine (juce::Graphics& g, const SampleData& s, int w, int h) const;

@@ -584,8 +584,8 @@ void ZoralKnob::drawLitRing (juce::Graphics& g, const device::Mapping& mapping, 
         return;
     }
 
-    const auto shape = mapping.toDevice.withAbsoluteTranslation (0.0f, 0.0f);
-    if (litRing.isEmpty() || from != litFrom || to != litTo || shape != litShape)
+    // A new size, scale or place between the screen's pixels made prepareRing drop it.
+    if (litRing.isEmpty() || from != litFrom || to != litTo)
     {
         juce::Image lit (juce::Image::ARGB, ringCache.getWidth(), ringCache.getHeight(), true, juce::SoftwareImageType());
         {
@@ -596,7 +596,6 @@ void ZoralKnob::drawLitRing (juce::Graphics& g, const device::Mapping& mapping, 
         litRing = device::SparseImage (lit);
         litFrom = from;
         litTo = to;
-        litShape = shape;
     }
     litRing.draw (g, mapping, corner);
 }

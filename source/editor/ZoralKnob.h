@@ -170,7 +170,6 @@ private:
     device::SparseImage litRing;
     float litFrom = 0.0f;
     float litTo = 0.0f;
-    juce::AffineTransform litShape; ///< the mapping it was made for, less its translation
     /** The pointer as drawPointer last drew it, and what it was drawn for. */
     struct PointerPicture
     {
