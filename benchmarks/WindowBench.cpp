@@ -23,6 +23,16 @@
 //   ChopVoices      CHOP with 8 slices sounding at once (overlapping voices, struck again every
 //                   second): the chop record, the strip's sounding slices and the meters move
 //
+// Two more scenes measure JUCE and the display without this window, for reference: a plain
+// component of the window's size in its place, the same audio thread beside it, and a 16 ms
+// timer of its own:
+//
+//   JuceIdle        the timer does nothing: what JUCE's window, its timers and the message loop
+//                   cost with nothing drawn (compare Standstill)
+//   JuceOneSquare   the timer repaints the square the playback record turns in, and the paint
+//                   fills it with one colour: what JUCE's repaint of that square costs before
+//                   anything is drawn in it (compare NoSample)
+//
 // Goals: at scale 1, NoSample at most 3 % and the others at most 8 % of a core; at other scales no
 // more above scale 1 than the ratio of physical pixels (1.56x, 2.25x and 4x).
 //
@@ -30,6 +40,7 @@
 // skipped. The figures are process CPU time, so other work on the machine moves them little, but
 // a loaded machine still slows caches and memory: take them on a quiet machine and repeat them.
 #include "BenchSamples.h"
+#include "editor/SkinGeometry.h"
 #include "editor/ZoralEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ProcessorHost.h"
@@ -67,8 +78,15 @@ enum class Scene
     noSample,
     recordsTurning,
     scratchPlaying,
-    chopVoices
+    chopVoices,
+    juceIdle,
+    juceOneSquare
 };
+
+bool isReference (Scene scene)
+{
+    return scene == Scene::juceIdle || scene == Scene::juceOneSquare;
+}
 
 double seconds (const timeval& t)
 {
@@ -164,12 +182,40 @@ public:
     int frames = 0;
 };
 
+/** The reference scenes' window: one colour, and a 16 ms timer that repaints the playback record's
+    square or nothing. */
+class PlainWindow : public juce::Component, private juce::Timer
+{
+public:
+    explicit PlainWindow (bool repaintSquare)
+        : square (repaintSquare)
+    {
+        setOpaque (true);
+        setSize (ZoralEditor::windowWidth, ZoralEditor::windowHeight);
+        startTimer (16);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202024)); }
+
+private:
+    void timerCallback() override
+    {
+        if (!square)
+            return;
+        // The speed knob's disc at scale 1: radius 175 about the knob's centre, plus its soft edge.
+        const auto& box = zoral::skin::geometry::speedKnobBox;
+        repaint (juce::Rectangle<int> (352, 352).withCentre ({box.x + box.width / 2, box.y + box.height / 2}));
+    }
+
+    const bool square;
+};
+
 void setUp (Scene scene, ZoralAudioProcessor& p)
 {
     using zoral::test::setParameter;
     if (scene == Scene::standstill)
         setParameter (p, "speed", 0.5f); // standstill
-    if (scene == Scene::noSample || scene == Scene::standstill)
+    if (scene == Scene::noSample || scene == Scene::standstill || isReference (scene))
         return;
     p.deliverSample (std::make_shared<zoral::SampleData> (zoral::bench::makeStereoSample (10.0, sampleRate)));
     switch (scene)
@@ -189,6 +235,8 @@ void setUp (Scene scene, ZoralAudioProcessor& p)
             break;
         case Scene::standstill:
         case Scene::noSample:
+        case Scene::juceIdle:
+        case Scene::juceOneSquare:
             break;
     }
 }
@@ -212,7 +260,11 @@ void BM_Window (benchmark::State& state, Scene scene)
     processor.prepareToPlay (sampleRate, blockSize);
     setUp (scene, processor);
 
-    auto editor = std::make_unique<ZoralEditor> (processor);
+    std::unique_ptr<juce::Component> editor;
+    if (isReference (scene))
+        editor = std::make_unique<PlainWindow> (scene == Scene::juceOneSquare);
+    else
+        editor = std::make_unique<ZoralEditor> (processor);
     FrameCounter counter;
     editor->addAndMakeVisible (counter);
     counter.setBounds (editor->getLocalBounds());
@@ -265,6 +317,8 @@ BENCHMARK_CAPTURE (BM_Window, NoSample, Scene::noSample)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, RecordsTurning, Scene::recordsTurning)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, ScratchPlaying, Scene::scratchPlaying)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, ChopVoices, Scene::chopVoices)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, JuceIdle, Scene::juceIdle)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, JuceOneSquare, Scene::juceOneSquare)->Apply (applyScales);
 
 // JUCE runs for the whole program, on the main thread, which is also where the benchmarks run: the
 // window and its timers need the message thread, and a JUCE started and stopped per run would
