@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zoral::takefiles
@@ -22,10 +23,66 @@ juce::File newFile (const juce::String& prefix, juce::Time when)
     return dir.getChildFile (prefix + when.formatted ("%Y-%m-%d %H.%M.%S") + ".wav").getNonexistentSibling();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels)
+namespace
+{
+
+/** The file stream under a WAV writer, which also tells whether every byte given to it reached the
+    file. The writer checks each of its writes, but a full disk can also refuse the last buffered
+    piece, which the file stream writes out only as it closes and reports to no one; the size the
+    file is left with then falls short of the bytes written. */
+class CheckedFileStream final : public juce::OutputStream
+{
+public:
+    CheckedFileStream (const juce::File& f, std::shared_ptr<bool> failedFlag)
+        : file (f), stream (std::make_unique<juce::FileOutputStream> (f, config::takeFileBufferBytes)),
+          failed (std::move (failedFlag))
+    {
+    }
+
+    ~CheckedFileStream() override
+    {
+        stream.reset(); // writes out what it buffers and closes the file
+        if (file.getSize() < furthest)
+            *failed = true;
+    }
+
+    bool failedToOpen() const { return stream->failedToOpen(); }
+
+    void flush() override
+    {
+        stream->flush();
+        check (stream->getStatus().wasOk());
+    }
+    bool setPosition (juce::int64 position) override { return check (stream->setPosition (position)); }
+    juce::int64 getPosition() override { return stream->getPosition(); }
+    bool write (const void* data, size_t bytes) override
+    {
+        const bool ok = stream->write (data, bytes);
+        furthest = std::max (furthest, stream->getPosition());
+        return check (ok);
+    }
+
+private:
+    bool check (bool ok)
+    {
+        if (!ok)
+            *failed = true;
+        return ok;
+    }
+
+    const juce::File file;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::shared_ptr<bool> failed;
+    juce::int64 furthest = 0;
+};
+
+/** createWavWriter; 'failed' turns true when a byte given to the file did not reach it, known for
+    certain once the writer is deleted. */
+std::unique_ptr<juce::AudioFormatWriter> createCheckedWavWriter (const juce::File& file, double sampleRate,
+                                                                 int numChannels, std::shared_ptr<bool> failed)
 {
     const bool existedBefore = file.exists();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, config::takeFileBufferBytes);
+    auto stream = std::make_unique<CheckedFileStream> (file, std::move (failed));
     if (stream->failedToOpen())
         return nullptr;
 
@@ -45,6 +102,13 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
     return writer;
 }
 
+} // namespace
+
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels)
+{
+    return createCheckedWavWriter (file, sampleRate, numChannels, std::make_shared<bool> (false));
+}
+
 bool isWholeSelection (double selStart, double selEnd) noexcept
 {
     // The handles may cross or leave 0..1 while dragged: a crossed end collapses onto the start.
@@ -55,7 +119,9 @@ bool isWholeSelection (double selStart, double selEnd) noexcept
 
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file)
 {
-    auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels);
+    const bool existedBefore = file.exists();
+    const auto failed = std::make_shared<bool> (false);
+    auto writer = createCheckedWavWriter (file, sample.sampleRate, sample.numChannels, failed);
     if (writer == nullptr)
         return false;
 
@@ -63,8 +129,14 @@ bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::
     std::vector<const float*> channels;
     for (int c = 0; c < sample.numChannels; ++c)
         channels.push_back (sample.channels[static_cast<size_t> (c)].data() + range.start);
-    writer->writeFromFloatArrays (channels.data(), sample.numChannels, range.length());
-    return true;
+    if (!writer->writeFromFloatArrays (channels.data(), sample.numChannels, range.length()))
+        *failed = true;
+    writer.reset(); // completes the header and closes the file
+
+    // A file cut short (a full disk) would be dragged into the host as if it held the selection.
+    if (*failed && !existedBefore)
+        file.deleteFile();
+    return !*failed;
 }
 
 } // namespace zoral::takefiles

@@ -36,7 +36,8 @@ bool isWholeSelection (double selStart, double selEnd) noexcept;
 
 /** [message] Writes frames 'range' of every channel of 'sample' as a 24-bit WAV at the sample's
     own rate and channel count into 'file' (see createWavWriter). 'range' must lie inside the
-    sample. Returns false when the file could not be created; the write itself is not checked. */
+    sample. Returns false when the file could not be created or did not take every byte (a full
+    disk); a file this call created is then removed again. */
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file);
 
 } // namespace zoral::takefiles
