@@ -27,14 +27,15 @@ namespace
 {
 
 /** The file stream under a WAV writer, which also tells whether every byte given to it reached the
-    file. The writer checks each of its writes, but a full disk can also refuse the last buffered
-    piece, which the file stream writes out only as it closes and reports to no one; the size the
-    file is left with then falls short of the bytes written. */
+    file. Unbuffered: a buffering stream accepts a piece the disk will refuse and fails only a
+    later write, or nothing at all when it writes its last piece out as it closes, so the writer
+    counted frames in its header that never reached the file (a take on a full disk ended in
+    silence nobody played). The size check as it closes stays as a last guard. */
 class CheckedFileStream final : public juce::OutputStream
 {
 public:
-    CheckedFileStream (const juce::File& f, std::shared_ptr<bool> failedFlag)
-        : file (f), stream (std::make_unique<juce::FileOutputStream> (f, config::takeFileBufferBytes)),
+    CheckedFileStream (const juce::File& f, std::shared_ptr<std::atomic<bool>> failedFlag)
+        : file (f), stream (std::make_unique<juce::FileOutputStream> (f, 0)),
           failed (std::move (failedFlag))
     {
     }
@@ -43,7 +44,7 @@ public:
     {
         stream.reset(); // writes out what it buffers and closes the file
         if (file.getSize() < furthest)
-            *failed = true;
+            failed->store (true);
     }
 
     bool failedToOpen() const { return stream->failedToOpen(); }
@@ -66,23 +67,24 @@ private:
     bool check (bool ok)
     {
         if (!ok)
-            *failed = true;
+            failed->store (true);
         return ok;
     }
 
     const juce::File file;
     std::unique_ptr<juce::FileOutputStream> stream;
-    std::shared_ptr<bool> failed;
+    std::shared_ptr<std::atomic<bool>> failed;
     juce::int64 furthest = 0;
 };
 
-/** createWavWriter; 'failed' turns true when a byte given to the file did not reach it, known for
-    certain once the writer is deleted. */
-std::unique_ptr<juce::AudioFormatWriter> createCheckedWavWriter (const juce::File& file, double sampleRate,
-                                                                 int numChannels, std::shared_ptr<bool> failed)
+} // namespace
+
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
+                                                          std::shared_ptr<std::atomic<bool>> writeFailed)
 {
     const bool existedBefore = file.exists();
-    auto stream = std::make_unique<CheckedFileStream> (file, std::move (failed));
+    auto stream = std::make_unique<CheckedFileStream> (
+        file, writeFailed != nullptr ? std::move (writeFailed) : std::make_shared<std::atomic<bool>> (false));
     if (stream->failedToOpen())
         return nullptr;
 
@@ -102,13 +104,6 @@ std::unique_ptr<juce::AudioFormatWriter> createCheckedWavWriter (const juce::Fil
     return writer;
 }
 
-} // namespace
-
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels)
-{
-    return createCheckedWavWriter (file, sampleRate, numChannels, std::make_shared<bool> (false));
-}
-
 bool isWholeSelection (double selStart, double selEnd) noexcept
 {
     // The handles may cross or leave 0..1 while dragged: a crossed end collapses onto the start.
@@ -120,8 +115,8 @@ bool isWholeSelection (double selStart, double selEnd) noexcept
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file)
 {
     const bool existedBefore = file.exists();
-    const auto failed = std::make_shared<bool> (false);
-    auto writer = createCheckedWavWriter (file, sample.sampleRate, sample.numChannels, failed);
+    const auto failed = std::make_shared<std::atomic<bool>> (false);
+    auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels, failed);
     if (writer == nullptr)
         return false;
 
@@ -130,13 +125,13 @@ bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::
     for (int c = 0; c < sample.numChannels; ++c)
         channels.push_back (sample.channels[static_cast<size_t> (c)].data() + range.start);
     if (!writer->writeFromFloatArrays (channels.data(), sample.numChannels, range.length()))
-        *failed = true;
+        failed->store (true);
     writer.reset(); // completes the header and closes the file
 
     // A file cut short (a full disk) would be dragged into the host as if it held the selection.
-    if (*failed && !existedBefore)
+    if (failed->load() && !existedBefore)
         file.deleteFile();
-    return !*failed;
+    return !failed->load();
 }
 
 } // namespace zoral::takefiles
