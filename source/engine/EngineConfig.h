@@ -98,8 +98,6 @@ inline constexpr int stretchBlockFrames = 16384;
 /** Frames faded out before the padding when the stretcher delivers fewer frames than asked. */
 inline constexpr int stretchTailFadeFrames = 64;
 
-/** Buffer of the file stream under a take or selection writer, in bytes. */
-inline constexpr int takeFileBufferBytes = 32768;
 /** FIFO between the audio thread and the take writer thread, in samples per channel. */
 inline constexpr int takeFifoSamples = 32768;
 /** Longest an offline render waits for room in a take's FIFO before it drops a block, ms. */

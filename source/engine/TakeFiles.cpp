@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zoral::takefiles
@@ -22,10 +23,68 @@ juce::File newFile (const juce::String& prefix, juce::Time when)
     return dir.getChildFile (prefix + when.formatted ("%Y-%m-%d %H.%M.%S") + ".wav").getNonexistentSibling();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels)
+namespace
+{
+
+/** The file stream under a WAV writer, which also tells whether every byte given to it reached the
+    file. Unbuffered: a buffering stream accepts a piece the disk will refuse and fails only a
+    later write, or nothing at all when it writes its last piece out as it closes, so the writer
+    counted frames in its header that never reached the file (a take on a full disk ended in
+    silence nobody played). The size check as it closes stays as a last guard. */
+class CheckedFileStream final : public juce::OutputStream
+{
+public:
+    CheckedFileStream (const juce::File& f, std::shared_ptr<std::atomic<bool>> failedFlag)
+        : file (f), stream (std::make_unique<juce::FileOutputStream> (f, 0)),
+          failed (std::move (failedFlag))
+    {
+    }
+
+    ~CheckedFileStream() override
+    {
+        stream.reset(); // writes out what it buffers and closes the file
+        if (file.getSize() < furthest)
+            failed->store (true);
+    }
+
+    bool failedToOpen() const { return stream->failedToOpen(); }
+
+    void flush() override
+    {
+        stream->flush();
+        check (stream->getStatus().wasOk());
+    }
+    bool setPosition (juce::int64 position) override { return check (stream->setPosition (position)); }
+    juce::int64 getPosition() override { return stream->getPosition(); }
+    bool write (const void* data, size_t bytes) override
+    {
+        const bool ok = stream->write (data, bytes);
+        furthest = std::max (furthest, stream->getPosition());
+        return check (ok);
+    }
+
+private:
+    bool check (bool ok)
+    {
+        if (!ok)
+            failed->store (true);
+        return ok;
+    }
+
+    const juce::File file;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::shared_ptr<std::atomic<bool>> failed;
+    juce::int64 furthest = 0;
+};
+
+} // namespace
+
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
+                                                          std::shared_ptr<std::atomic<bool>> writeFailed)
 {
     const bool existedBefore = file.exists();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, config::takeFileBufferBytes);
+    auto stream = std::make_unique<CheckedFileStream> (
+        file, writeFailed != nullptr ? std::move (writeFailed) : std::make_shared<std::atomic<bool>> (false));
     if (stream->failedToOpen())
         return nullptr;
 
@@ -55,7 +114,9 @@ bool isWholeSelection (double selStart, double selEnd) noexcept
 
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file)
 {
-    auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels);
+    const bool existedBefore = file.exists();
+    const auto failed = std::make_shared<std::atomic<bool>> (false);
+    auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels, failed);
     if (writer == nullptr)
         return false;
 
@@ -63,8 +124,14 @@ bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::
     std::vector<const float*> channels;
     for (int c = 0; c < sample.numChannels; ++c)
         channels.push_back (sample.channels[static_cast<size_t> (c)].data() + range.start);
-    writer->writeFromFloatArrays (channels.data(), sample.numChannels, range.length());
-    return true;
+    if (!writer->writeFromFloatArrays (channels.data(), sample.numChannels, range.length()))
+        failed->store (true);
+    writer.reset(); // completes the header and closes the file
+
+    // A file cut short (a full disk) would be dragged into the host as if it held the selection.
+    if (failed->load() && !existedBefore)
+        file.deleteFile();
+    return !failed->load();
 }
 
 } // namespace zoral::takefiles

@@ -6,6 +6,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 namespace zoral::takefiles
@@ -24,11 +25,16 @@ juce::File folder();
 juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::getCurrentTime());
 
 /** [message] A 24-bit PCM WAV writer on 'file' at 'sampleRate' with numChannels channels in the
-    canonical WAV layout and no metadata, over a file stream with a 32768-byte buffer. The writer
-    owns the stream; deleting it completes the header and closes the file.
+    canonical WAV layout and no metadata, over a file stream that writes each piece the writer
+    gives it straight to the file (the writer's own pieces are large), so that a piece the disk
+    refuses fails the writer's write that gave it and the header counts only frames on disk. The
+    writer owns the stream; deleting it completes the header and closes the file.
     Returns null when the stream cannot be opened or no writer can be made; then nothing stays
-    open and a file this call created is removed again. */
-std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels);
+    open and a file this call created is removed again.
+    'writeFailed', when given, turns true on whichever thread writes as soon as the file refuses a
+    byte (a full disk), and at the latest when the writer is deleted. */
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
+                                                          std::shared_ptr<std::atomic<bool>> writeFailed = {});
 
 /** [any] True when a selection from selStart to selEnd covers the whole sample (within 0.0005 of
     both ends), after the same limiting as chop::selectionRange. */
@@ -36,7 +42,8 @@ bool isWholeSelection (double selStart, double selEnd) noexcept;
 
 /** [message] Writes frames 'range' of every channel of 'sample' as a 24-bit WAV at the sample's
     own rate and channel count into 'file' (see createWavWriter). 'range' must lie inside the
-    sample. Returns false when the file could not be created; the write itself is not checked. */
+    sample. Returns false when the file could not be created or did not take every byte (a full
+    disk); a file this call created is then removed again. */
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file);
 
 } // namespace zoral::takefiles

@@ -115,6 +115,7 @@ void ZoralAudioProcessor::timerCallback()
 {
     serviceRetired();
     updateTempoSync();
+    stopTakeTheDiskRefused();
 }
 
 } // namespace zoral

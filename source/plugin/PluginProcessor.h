@@ -107,6 +107,10 @@ public:
     /** [message] Ends the current take; harmless when none runs. A take that no audio reached is
         deleted, and the take before it is the last take again. (ProcessorTakes.cpp) */
     void stopTake();
+    /** [message] Ends the running take once its file has refused audio (a full disk): what the
+        file holds is all the take will have, so it stops and is loaded like any other. Called by
+        the timer. (ProcessorTakes.cpp) */
+    void stopTakeTheDiskRefused();
     /** [message] The file to drag out for the current selection. (ProcessorExport.cpp) */
     juce::File exportSelection();
     /** [any] Loads 'path' as the sample on the message thread, or records it as missing.
@@ -232,6 +236,9 @@ public:
         while the writer was being swapped); audio adds, message resets and reads. Rendering
         offline loses none: it waits for the writer. */
     std::atomic<int> takeDroppedBlocks{0};
+    /** Turns true on the take writer thread when the current take's file refuses audio; message
+        makes a new one for each take and reads it. */
+    std::shared_ptr<std::atomic<bool>> takeWriteFailed;
     /** [message] File of the current or last take. */
     juce::File takeFile;
     /** [message] takeFile before the current take started: the last take again if this one ends
@@ -354,7 +361,7 @@ public:
     std::atomic<bool> stretchBusy{false};
 
 private:
-    /** [message] Every 500 ms: serviceRetired, then updateTempoSync. */
+    /** [message] Every 500 ms: serviceRetired, updateTempoSync, then stopTakeTheDiskRefused. */
     void timerCallback() override;
 
     //==============================================================================================

@@ -19,7 +19,8 @@ void ZoralAudioProcessor::startTake()
 
     const int channels = getTotalNumOutputChannels() < 2 ? 1 : getTotalNumOutputChannels();
     const juce::File file = takefiles::newFile (takefiles::takePrefix);
-    auto writer = takefiles::createWavWriter (file, currentSampleRate.load(), channels);
+    auto writeFailed = std::make_shared<std::atomic<bool>> (false);
+    auto writer = takefiles::createWavWriter (file, currentSampleRate.load(), channels, writeFailed);
     if (writer == nullptr)
         return;
 
@@ -29,6 +30,7 @@ void ZoralAudioProcessor::startTake()
                                                                             config::takeFifoSamples);
     takeFileBefore = takeFile;
     takeFile = file;
+    takeWriteFailed = std::move (writeFailed);
     takeSeconds.store (0.0);
     takeDroppedBlocks.store (0);
     {
@@ -70,6 +72,13 @@ void ZoralAudioProcessor::stopTake()
         takeLoadPending = true;
         loadSampleFile (takeFile);
     }
+}
+
+void ZoralAudioProcessor::stopTakeTheDiskRefused()
+{
+    // Recording on would only count seconds that never reach the file.
+    if (recording.load() && takeWriteFailed != nullptr && takeWriteFailed->load())
+        stopTake();
 }
 
 void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noexcept

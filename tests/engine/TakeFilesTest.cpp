@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/TakeFiles.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/SignalFixtures.h"
 #include "support/TestHome.h"
 
@@ -13,6 +14,7 @@ namespace zoral::takefiles
 {
 namespace
 {
+using test::FileSizeLimit;
 using test::openWav;
 
 class TakeFilesTest : public testing::Test
@@ -149,6 +151,31 @@ TEST_F (TakeFilesTest, WriteFramesStoresExactlyTheRangeAtTheSampleRate)
     {
         ASSERT_NEAR (back.getSample (0, i), (250 + i) / 2048.0f, 1e-6f) << i;
         ASSERT_NEAR (back.getSample (1, i), -(250 + i) / 4096.0f, 1e-6f) << i;
+    }
+}
+
+TEST_F (TakeFilesTest, WriteFramesThatRunOutOfRoomFailAndLeaveNoFile)
+{
+    SampleData sample;
+    sample.numChannels = 2;
+    sample.numFrames = 100000;
+    sample.channels.assign (2, std::vector<float> (100000, 0.25f));
+    const juce::File whole = newFile (selectionPrefix);
+    ASSERT_TRUE (writeFrames (sample, {0, 100000}, whole));
+    const auto size = static_cast<rlim_t> (whole.getSize());
+    ASSERT_TRUE (whole.deleteFile());
+
+    // The disk fills in the middle of the frames (the writer's own write fails), within the last
+    // piece the file stream buffers (only its closing write fails), and at the file's last byte.
+    for (const rlim_t room : {rlim_t {65536}, size - 20000, size - 1})
+    {
+        SCOPED_TRACE (room);
+        const juce::File file = newFile (selectionPrefix);
+        {
+            const FileSizeLimit full (room);
+            EXPECT_FALSE (writeFrames (sample, {0, 100000}, file));
+        }
+        EXPECT_FALSE (file.exists());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plugin/ProcessorRig.h"
 
 #include "engine/TakeFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,22 @@ TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesTheTakeFile)
     select (0.5f, 0.5f);
     EXPECT_EQ (p.exportSelection(), p.takeFile);
     EXPECT_EQ (filesInFolder(), 1) << "only the take";
+}
+
+TEST_F (ProcessorExportTest, AnExportTheDiskCannotHoldDragsNothingAndIsWrittenWholeLater)
+{
+    // A full disk left a selection file cut short, which the chip then dragged into the host.
+    p.activeSample = rampSample (100001, 2);
+    select (0.0f, 0.9f);
+    {
+        const FileSizeLimit full (65536);
+        EXPECT_EQ (p.exportSelection(), juce::File()) << "no take to fall back on";
+    }
+    EXPECT_EQ (filesInFolder(), 0);
+
+    const juce::File file = p.exportSelection();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (readWav (file).getNumSamples(), 90000);
 }
 
 TEST_F (ProcessorExportTest, TwoSelectionsWithinOneSecondGetTwoFiles)

@@ -3,9 +3,11 @@
 #include "plugin/ProcessorRig.h"
 
 #include "engine/TakeFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -190,6 +192,38 @@ TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
     EXPECT_FALSE (p->recording.load());
     EXPECT_EQ (p->takeFile, last);
     EXPECT_EQ (p->activeWriter, nullptr);
+}
+
+TEST_F (ProcessorTakesTest, ATakeTheDiskStopsTakingStopsAndKeepsWhatItHolds)
+{
+    // A full disk took a third of a take; REC went on counting seconds that never reached the file
+    // for as long as the user let it run.
+    auto p = hosted();
+    p->startTake();
+    feedBlocks (*p, 2, 480, 10);
+    pumpMessages (600); // the timer looks at a healthy take and leaves it running
+    ASSERT_TRUE (p->recording.load());
+    p->stopTake();
+    ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending; }));
+
+    p->startTake();
+    {
+        const FileSizeLimit full (65536);
+        feedBlocks (*p, 2, 480, 40); // 115,200 bytes of audio
+        EXPECT_TRUE (pumpUntil ([&] { return !p->recording.load(); })) << "the timer ends the take";
+    }
+    EXPECT_EQ (p->activeWriter, nullptr);
+    // What the file holds is the take, and it becomes the sample.
+    const auto isTheTake = [&]
+    { return p->activeSample != nullptr && p->activeSample->path == p->takeFile.getFullPathName().toStdString(); };
+    ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending && isTheTake(); }));
+    // It ends in what was played, not in silence the file never held.
+    const auto& played = p->activeSample->channels[0];
+    ASSERT_LT (played.size(), 65536 / 6);
+    float tailPeak = 0.0f;
+    for (size_t i = played.size() - 100; i < played.size(); ++i)
+        tailPeak = std::max (tailPeak, std::abs (played[i]));
+    EXPECT_GT (tailPeak, 0.1f);
 }
 
 /** The audio thread meeting the message thread at the take-writer lock. */

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <new>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace zoral
 {
 namespace
@@ -132,6 +136,21 @@ bool hasNarrowerOggStream (const juce::File& file)
             narrower = true;
     ov_clear (&ogg);
     return narrower;
+}
+
+/** True for a path that names something other than a plain file once links are followed: a named
+    pipe, whose opening waits for a writer that may never come (a pipe named like a sound file held
+    the one load thread for good, and every later load queued behind it), a socket or a device. No
+    such thing holds a sound file. */
+bool isSpecialFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (file);
+    return false;
+#else
+    struct stat info{};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG (info.st_mode);
+#endif
 }
 
 bool stopped (const StopRequest& stopRequested)
@@ -288,7 +307,7 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 {
     if (!file.existsAsFile())
         return failure (loadError::fileNotFound);
-    if (hasHeaderNoReaderIsMadeFor (file))
+    if (isSpecialFile (file) || hasHeaderNoReaderIsMadeFor (file))
         return failure (loadError::unsupportedFormat);
 
     try

@@ -37,8 +37,8 @@ using StopRequest = std::function<bool()>;
     replaced by 0, then onsets and tempo. The decoded floats go straight into the sample's
     channels, so the load needs about the sample's own size (the analysis keeps a few floats per
     block of audio, never a copy of it).
-    Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (no
-    format opens it, its frames are empty or wider than 5760 bytes, which JUCE's readers cannot
+    Errors: "File not found" (empty path, nothing there, a directory), "Unsupported format" (not a
+    plain file but a named pipe, socket or device, no format opens it, its frames are empty or wider than 5760 bytes, which JUCE's readers cannot
     step through, or it is a WAV or AIFF with a metadata chunk that JUCE would allocate at a claimed length
     longer than the file, or an Ogg Vorbis file of chained streams of which a later one has fewer
     channels than the first), "Sample is empty or too long" (fewer than 2 or more than 30,000,000 frames,

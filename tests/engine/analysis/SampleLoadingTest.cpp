@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <new>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zoral::test
 {
@@ -421,6 +427,25 @@ TEST (SampleLoading, TwoFramesLoadWithoutOnsetsOrTempo)
     ASSERT_NE (result.sample, nullptr);
     EXPECT_TRUE (result.sample->onsets.empty());
     EXPECT_EQ (result.sample->bpm, 0.0);
+}
+
+TEST (SampleLoading, NamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a named pipe waits until something writes into it: a pipe named like a sound file
+    // held the one load thread for good, and every load after it queued behind.
+    const auto pipe = freshFixtureFolder ("pipe").getChildFile ("a.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    auto load = std::async (std::launch::async, [&] { return loadSample (pipe); });
+    if (load.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the load waits on the pipe";
+        // A writer that comes and goes lets each opening of the pipe see its end and return.
+        for (int i = 0; i < 100 && load.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready; ++i)
+            close (open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto result = load.get();
+    EXPECT_EQ (result.sample, nullptr);
+    EXPECT_EQ (result.error, juce::String (loadError::unsupportedFormat));
 }
 
 TEST (SampleLoading, AnalysesTheDecodedSound)
