@@ -169,6 +169,9 @@ void CalibrationPanel::buildRow (int index)
     slider.getProperties().set (skin::sliderSkinProperty, info.group == kRetrigGroup ? "cyan" : "pink");
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTitle (info.label);
+    // A press on the track leaves the keyboard to the host (its arrow keys would move the row);
+    // the value box still takes typing while it is open.
+    leaveKeysToTheHost (slider);
     slider.setColour (juce::Slider::textBoxTextColourId, whiteWithAlpha (0xEB));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);

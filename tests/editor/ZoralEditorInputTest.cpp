@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A person's mouse and keyboard on the whole window, arriving through its peer as the system sends
-// them: keys are the host's unless the tempo box is being typed in, and every host gesture a press
-// opens is closed exactly once, also when the window closes in the middle of it; a window opened
-// after that takes its first press.
+// them: keys are the host's unless the tempo box or a feel row's value box is being typed in, and
+// every host gesture a press opens is closed exactly once, also when the window closes in the
+// middle of it; a window opened after that takes its first press.
 
 #include "editor/EditorRig.h"
 #include "plugin/ProcessorFixtures.h"
@@ -68,10 +68,20 @@ const juce::KeyPress hostKeys[] = {
     juce::KeyPress ('a', {}, 'a'),
 };
 
-juce::Point<float> centreOf (const juce::Component& c)
+/** The middle of 'c' in the coordinates of the window it lies in. */
+juce::Point<float> centreOf (juce::Component& c)
 {
-    return c.getBounds().toFloat().getCentre();
+    return c.getTopLevelComponent()->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
 }
+
+/** The calibration folder, where a feel row saves what a click does to it, is removed before and
+    after. */
+struct KeptOutOfTheFeelFile
+{
+    KeptOutOfTheFeelFile() { remove(); }
+    ~KeptOutOfTheFeelFile() { remove(); }
+    static void remove() { ZoralAudioProcessor::calibrationDir().deleteRecursively(); }
+};
 
 /** The window on the screen with no host tempo, so that the tempo rotary and the tempo box can be
     used. */
@@ -112,6 +122,8 @@ const ControlCase windowControls[] = {
     {"Point", [] (ZoralEditor& e) -> juce::Component& { return e.retrigPointSlider; }, false, "retrigPoint"},
     {"Sensitivity", [] (ZoralEditor& e) -> juce::Component& { return e.chopSensSlider; }, true, "chopSens"},
     {"Tempo", [] (ZoralEditor& e) -> juce::Component& { return e.bpmSlider; }, false, "bpm"},
+    // A row of the calibration panel, which a right-click on REC opens below the controls.
+    {"FeelRow", [] (ZoralEditor& e) -> juce::Component& { return e.calibrationPanel.rows[1]->slider; }, false},
 };
 
 /** The controls a drag moves: the records and the rotaries. */
@@ -131,6 +143,11 @@ juce::Component& showControl (EditorRig& r, const ControlCase& c)
     if (c.chop)
         r.hostSets ("playMode", 1.0f);
     auto& control = c.control (r.window());
+    if (r.window().calibrationPanel.isParentOf (&control))
+    {
+        const auto rec = centreOf (r.window().recButton);
+        r.pointer().click (rec.x, rec.y, Pointer::right());
+    }
     EXPECT_TRUE (control.isShowing());
     return control;
 }
@@ -142,6 +159,7 @@ using ZoralEditorKeys = NamedCaseTest<ControlCase>;
 
 TEST_P (ZoralEditorKeys, AfterAClickOnAControlKeysAreLeftToTheHost)
 {
+    const KeptOutOfTheFeelFile feelFile; // a click on a feel row moves it, and its release saves it
     EditorRig r;
     auto& control = showControl (r, GetParam());
     const auto at = centreOf (control);
@@ -190,6 +208,40 @@ TEST (ZoralEditorKeys, TheOpenTempoBoxTakesTypingAndReturnCommitsIt)
 
     // Closed again, the box leaves keys to the host.
     EXPECT_FALSE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+}
+
+class ZoralEditorFeelRowKeys : public CalibrationFolderTest
+{
+};
+
+TEST_F (ZoralEditorFeelRowKeys, ItsValueBoxTakesTypingAndLeavesKeysToTheHostOnceCommitted)
+{
+    EditorRig r;
+    const auto rec = centreOf (r.window().recButton);
+    r.pointer().click (rec.x, rec.y, Pointer::right());
+    auto& row = *r.window().calibrationPanel.rows[1]; // MAX FORWARD RATE
+    juce::Label* box = nullptr;
+    for (auto* child : row.slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+
+    const auto at = centreOf (*box);
+    r.pointer().click (at.x, at.y);
+    ASSERT_TRUE (box->isBeingEdited()) << "a click on the value opens it for typing";
+    r.pointer().key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+    r.pointer().type ("3");
+    EXPECT_TRUE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (pumpUntil ([box] { return !box->isBeingEdited(); }, 2000));
+    EXPECT_DOUBLE_EQ (loadFeel (r.processor().feel).maxForward, 3.0);
+
+    // Committed, the row leaves keys to the host; an arrow key does not move it.
+    for (const auto& key : hostKeys)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+    }
+    EXPECT_DOUBLE_EQ (row.slider.getValue(), 3.0);
 }
 
 //==================================================================================================
