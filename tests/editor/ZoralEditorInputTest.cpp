@@ -2,7 +2,8 @@
 // A person's mouse and keyboard on the whole window, arriving through its peer as the system sends
 // them: keys are the host's unless the tempo box or a feel row's value box is being typed in, and
 // every host gesture a press opens is closed exactly once, also when the window closes in the
-// middle of it; a window opened after that takes its first press.
+// middle of it; a window opened after that takes its first press. The wheel, reversed or smooth,
+// turns the records as it turns the rotaries.
 
 #include "editor/EditorRig.h"
 #include "plugin/ProcessorFixtures.h"
@@ -243,6 +244,46 @@ TEST_F (ZoralEditorFeelRowKeys, ItsValueBoxTakesTypingAndLeavesKeysToTheHostOnce
     }
     EXPECT_DOUBLE_EQ (row.slider.getValue(), 3.0);
 }
+
+//==================================================================================================
+// The wheel
+
+using ZoralEditorWheel = NamedCaseTest<ControlCase>;
+
+// The records and the small rotaries (JUCE sliders) answer a wheel alike: a reversed ("natural")
+// wheel turns them all the same way, a trackpad's small deltas move them all a little, and each
+// change is a gesture of its own.
+TEST_P (ZoralEditorWheel, TurnsRecordsAndRotariesTheSameWay)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    const auto at = centreOf (showControl (r, c));
+    auto& parameter = *r.processor().apvts.getParameter (c.parameterID);
+    parameter.setValueNotifyingHost (0.5f);
+    r.block();
+    r.tick();
+    HostLog host (r.processor());
+
+    juce::MouseWheelDetails notch{};
+    notch.deltaY = 0.2f;
+    notch.isReversed = true;
+    r.pointer().wheel (at.x, at.y, notch);
+    EXPECT_LT (parameter.getValue(), 0.5f) << "a reversed wheel turned upwards";
+
+    parameter.setValueNotifyingHost (0.5f);
+    host.entries.pop_back(); // the test's own reset
+    juce::MouseWheelDetails trackpad{};
+    trackpad.deltaY = 0.01f;
+    trackpad.isSmooth = true;
+    for (int i = 0; i < 20; ++i)
+        r.pointer().wheel (at.x, at.y, trackpad);
+    EXPECT_GT (parameter.getValue(), 0.5f);
+    EXPECT_LE (parameter.getValue(), 0.6f) << "a short stroke on a trackpad took it most of the way";
+
+    expectWellFormedGestures (host.shapeOf (c.parameterID));
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorWheel, testing::ValuesIn (draggedControls()), CaseName{});
 
 //==================================================================================================
 // Host gestures when the window closes
