@@ -100,6 +100,7 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     : processorRef (processor)
 {
     setTitle ("FEEL CALIBRATION");
+    leaveKeysToTheHost (*this);
     styleHeader (*this, playbackHeader, "PLAYBACK SPEED", skin::pink);
     styleHeader (*this, zeroHeader, "ZERO-SPEED STRATEGY (A/B)", skin::pink);
     styleHeader (*this, mouseHeader, "MOUSE", skin::pink);
@@ -127,6 +128,7 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     statusLine.setColour (juce::Label::textColourId, skin::amber);
     // It ends in the export file's path: a path too long for it keeps its start and its file name.
     statusLine.getProperties().set (skin::textCutProperty, "middle");
+    leaveKeysToTheHost (statusLine);
     addAndMakeVisible (statusLine);
 
     loadFromProcessor();

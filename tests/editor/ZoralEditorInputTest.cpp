@@ -186,6 +186,50 @@ TEST_P (ZoralEditorKeys, AfterAClickOnAControlKeysAreLeftToTheHost)
 
 INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorKeys, testing::ValuesIn (windowControls), CaseName{});
 
+// A click on what is not a control (the window's art, a text line, the strip, the calibration
+// panel's ground or its status line) leaves the keyboard where it was too: no text box may take
+// it as the window's first focusable child and keep the host's Tab or arrow keys.
+TEST (ZoralEditorKeys, AfterAClickElsewhereInTheWindowKeysAreLeftToTheHost)
+{
+    struct Place
+    {
+        const char* name;
+        bool panelOpen;
+        std::function<juce::Point<float> (ZoralEditor&)> at;
+    };
+    const Place places[] = {
+        {"the window's art", false, [] (ZoralEditor&) { return juce::Point<float> (5.0f, 5.0f); }},
+        {"a readout line", false, [] (ZoralEditor& e) { return centreOf (e.speedReadout); }},
+        {"the strip", false, [] (ZoralEditor& e) { return centreOf (e.waveform); }},
+        {"the window's art with the panel open", true, [] (ZoralEditor&) { return juce::Point<float> (5.0f, 5.0f); }},
+        {"the panel's ground", true, [] (ZoralEditor& e) { return centreOf (e.calibrationPanel).translated (0.0f, 200.0f); }},
+        {"the panel's status line", true, [] (ZoralEditor& e) { return centreOf (e.calibrationPanel.statusLine); }},
+    };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        const KeptOutOfTheFeelFile feelFile;
+        EditorRig r;
+        r.show (toneSample());
+        withoutHostTempo (r); // the tempo box can be typed in
+        if (place.panelOpen)
+        {
+            const auto rec = centreOf (r.window().recButton);
+            r.pointer().click (rec.x, rec.y, Pointer::right());
+        }
+        const auto at = place.at (r.window());
+        r.pointer().click (at.x, at.y);
+        pumpMessages();
+
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        for (const auto& key : hostKeys)
+        {
+            SCOPED_TRACE (key.getTextDescription());
+            EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+        }
+    }
+}
+
 /** Opens the tempo box's text editor as a user does, with a double click. */
 void openTempoBox (EditorRig& r)
 {
