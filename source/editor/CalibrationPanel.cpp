@@ -100,6 +100,7 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     : processorRef (processor)
 {
     setTitle ("FEEL CALIBRATION");
+    leaveKeysToTheHost (*this);
     styleHeader (*this, playbackHeader, "PLAYBACK SPEED", skin::pink);
     styleHeader (*this, zeroHeader, "ZERO-SPEED STRATEGY (A/B)", skin::pink);
     styleHeader (*this, mouseHeader, "MOUSE", skin::pink);
@@ -127,6 +128,7 @@ CalibrationPanel::CalibrationPanel (ZoralAudioProcessor& processor)
     statusLine.setColour (juce::Label::textColourId, skin::amber);
     // It ends in the export file's path: a path too long for it keeps its start and its file name.
     statusLine.getProperties().set (skin::textCutProperty, "middle");
+    leaveKeysToTheHost (statusLine);
     addAndMakeVisible (statusLine);
 
     loadFromProcessor();
@@ -169,6 +171,9 @@ void CalibrationPanel::buildRow (int index)
     slider.getProperties().set (skin::sliderSkinProperty, info.group == kRetrigGroup ? "cyan" : "pink");
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTitle (info.label);
+    // A press on the track leaves the keyboard to the host (its arrow keys would move the row);
+    // the value box still takes typing while it is open.
+    leaveKeysToTheHost (slider);
     slider.setColour (juce::Slider::textBoxTextColourId, whiteWithAlpha (0xEB));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);

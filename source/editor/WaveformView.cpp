@@ -6,6 +6,7 @@
 
 #include "editor/AccessibleText.h"
 #include "editor/FittedText.h"
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "editor/ShownNumber.h"
 #include "engine/ParameterCurves.h"
@@ -84,6 +85,7 @@ WaveformView::WaveformView (ZoralAudioProcessor& p)
     processor.addChangeListener (this);
     sample = processor.activeSample;
     setTitle ("SAMPLE");
+    leaveKeysToTheHost (*this);
 }
 
 WaveformView::~WaveformView()

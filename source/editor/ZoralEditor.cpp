@@ -177,6 +177,9 @@ ZoralEditor::ZoralEditor (ZoralAudioProcessor& processorToEdit)
     , tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&skinLookAndFeel);
+    // A click on the art (or a text line over it) hands the keyboard to no text box: the host's
+    // keys stay the host's.
+    leaveKeysToTheHost (*this);
 
     speedKnob.setSkin (speedRecordSkin());
     retrigKnob.setSkin (retrigRecordSkin());

@@ -17,6 +17,10 @@ namespace
 /** Half the knob's travel: 140 degrees either side of twelve o'clock. */
 constexpr float halfTravel = 2.443461f;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
+/** The smooth (trackpad) wheel delta that makes one step: the record turns its 0.02 for as much
+    scrolling as the window's small rotaries, JUCE sliders, need for 0.02 of their range (they move
+    0.15 of it for a delta of 1). */
+constexpr float smoothWheelNotch = 0.02f / 0.15f;
 
 /** The angle of knob position 'v' (0..1). */
 float angleOf (float v)
@@ -260,16 +264,46 @@ void ZoralKnob::mouseDoubleClick (const juce::MouseEvent&)
 
 void ZoralKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY == 0.0f)
+    const auto notches = wheelNotches (wheel);
+    if (notches == 0)
         return;
     const auto step = wheelStep (e.mods.isShiftDown());
-    setValueAsGesture (value() + (wheel.deltaY > 0.0f ? step : -step));
+    setValueAsGesture (value() + static_cast<float> (notches) * step);
     if (dragging)
     {
         // The drag goes on from where the wheel left the record, not from where it was held.
         dragStartValue = value();
         dragStartY = e.getPosition().y;
     }
+}
+
+int ZoralKnob::wheelNotches (const juce::MouseWheelDetails& wheel)
+{
+    // With the system's scrolling reversed ("natural" scrolling) the deltas come with their sign
+    // turned: the record turns the way the wheel or the fingers go, as JUCE's own rotaries do.
+    const auto delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    if (!wheel.isSmooth)
+    {
+        smoothWheel = 0.0f;
+        return delta > 0.0f ? 1 : delta < 0.0f ? -1 : 0;
+    }
+    // A trackpad sends a stream of small deltas: they add up, and each notch's worth of them is
+    // one step. Turning back starts afresh.
+    if (!std::isfinite (delta))
+        return 0;
+    if (delta * smoothWheel < 0.0f)
+        smoothWheel = 0.0f;
+    smoothWheel += delta;
+    const auto notches = std::trunc (smoothWheel / smoothWheelNotch);
+    // More than the whole travel in fine steps takes the record to its end all the same.
+    constexpr float mostNotches = 1000.0f;
+    if (std::abs (notches) > mostNotches)
+    {
+        smoothWheel = 0.0f;
+        return static_cast<int> (std::copysign (mostNotches, notches));
+    }
+    smoothWheel -= notches * smoothWheelNotch;
+    return static_cast<int> (notches);
 }
 
 //==================================================================================================

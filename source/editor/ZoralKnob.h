@@ -73,7 +73,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     /** A wheel step; in the middle of a drag it joins the drag's gesture and the drag goes on from
-        the new value. */
+        the new value. A reversed wheel turns the other way; a smooth one (a trackpad) moves a step
+        for each notch's worth its deltas add up to. */
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     /** Titled with the knob's label; the value is the parameter's text, settable as one gesture. */
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -119,6 +120,9 @@ private:
     void setValueAsGesture (float v);
     /** One wheel notch: a detent, else 0.02 (0.002 fine). */
     float wheelStep (bool fine) const;
+    /** The steps a wheel event makes, signed: one for each notch of a stepped wheel, as many as
+        the smooth deltas have added up to (the rest is kept for the next event). */
+    int wheelNotches (const juce::MouseWheelDetails&);
     float value() const;
     void paintSkinned (juce::Graphics&);
     void paintFallback (juce::Graphics&);
@@ -192,6 +196,7 @@ private:
     int dragStartY = 0;
     bool dragging = false;
     bool fineDrag = false;
+    float smoothWheel = 0.0f; ///< smooth wheel deltas not yet turned into a step
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoralKnob)
 };

@@ -219,6 +219,13 @@ public:
     {
         juce::MouseWheelDetails details{};
         details.deltaY = deltaY;
+        wheel (x, y, details, keys);
+    }
+
+    /** One event of the wheel at (x, y) as the system describes it: deltas, reversed, smooth
+        (a trackpad's stream of small deltas). */
+    void wheel (float x, float y, const juce::MouseWheelDetails& details, juce::ModifierKeys keys = {})
+    {
         // The wheel carries no modifiers of its own: JUCE reads the keyboard's.
         juce::ModifierKeys::currentModifiers = keys.withFlags (held.getRawFlags());
         aim (x, y);

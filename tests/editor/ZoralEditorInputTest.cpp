@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A person's mouse and keyboard on the whole window, arriving through its peer as the system sends
-// them: keys are the host's unless the tempo box is being typed in, and every host gesture a press
-// opens is closed exactly once, also when the window closes in the middle of it; a window opened
-// after that takes its first press.
+// them: keys are the host's unless the tempo box or a feel row's value box is being typed in, and
+// every host gesture a press opens is closed exactly once, also when the window closes in the
+// middle of it; a window opened after that takes its first press. The wheel, reversed or smooth,
+// turns the records as it turns the rotaries.
 
 #include "editor/EditorRig.h"
 #include "plugin/ProcessorFixtures.h"
@@ -68,10 +69,20 @@ const juce::KeyPress hostKeys[] = {
     juce::KeyPress ('a', {}, 'a'),
 };
 
-juce::Point<float> centreOf (const juce::Component& c)
+/** The middle of 'c' in the coordinates of the window it lies in. */
+juce::Point<float> centreOf (juce::Component& c)
 {
-    return c.getBounds().toFloat().getCentre();
+    return c.getTopLevelComponent()->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
 }
+
+/** The calibration folder, where a feel row saves what a click does to it, is removed before and
+    after. */
+struct KeptOutOfTheFeelFile
+{
+    KeptOutOfTheFeelFile() { remove(); }
+    ~KeptOutOfTheFeelFile() { remove(); }
+    static void remove() { ZoralAudioProcessor::calibrationDir().deleteRecursively(); }
+};
 
 /** The window on the screen with no host tempo, so that the tempo rotary and the tempo box can be
     used. */
@@ -112,6 +123,8 @@ const ControlCase windowControls[] = {
     {"Point", [] (ZoralEditor& e) -> juce::Component& { return e.retrigPointSlider; }, false, "retrigPoint"},
     {"Sensitivity", [] (ZoralEditor& e) -> juce::Component& { return e.chopSensSlider; }, true, "chopSens"},
     {"Tempo", [] (ZoralEditor& e) -> juce::Component& { return e.bpmSlider; }, false, "bpm"},
+    // A row of the calibration panel, which a right-click on REC opens below the controls.
+    {"FeelRow", [] (ZoralEditor& e) -> juce::Component& { return e.calibrationPanel.rows[1]->slider; }, false},
 };
 
 /** The controls a drag moves: the records and the rotaries. */
@@ -131,6 +144,11 @@ juce::Component& showControl (EditorRig& r, const ControlCase& c)
     if (c.chop)
         r.hostSets ("playMode", 1.0f);
     auto& control = c.control (r.window());
+    if (r.window().calibrationPanel.isParentOf (&control))
+    {
+        const auto rec = centreOf (r.window().recButton);
+        r.pointer().click (rec.x, rec.y, Pointer::right());
+    }
     EXPECT_TRUE (control.isShowing());
     return control;
 }
@@ -142,6 +160,7 @@ using ZoralEditorKeys = NamedCaseTest<ControlCase>;
 
 TEST_P (ZoralEditorKeys, AfterAClickOnAControlKeysAreLeftToTheHost)
 {
+    const KeptOutOfTheFeelFile feelFile; // a click on a feel row moves it, and its release saves it
     EditorRig r;
     auto& control = showControl (r, GetParam());
     const auto at = centreOf (control);
@@ -167,6 +186,50 @@ TEST_P (ZoralEditorKeys, AfterAClickOnAControlKeysAreLeftToTheHost)
 
 INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorKeys, testing::ValuesIn (windowControls), CaseName{});
 
+// A click on what is not a control (the window's art, a text line, the strip, the calibration
+// panel's ground or its status line) leaves the keyboard where it was too: no text box may take
+// it as the window's first focusable child and keep the host's Tab or arrow keys.
+TEST (ZoralEditorKeys, AfterAClickElsewhereInTheWindowKeysAreLeftToTheHost)
+{
+    struct Place
+    {
+        const char* name;
+        bool panelOpen;
+        std::function<juce::Point<float> (ZoralEditor&)> at;
+    };
+    const Place places[] = {
+        {"the window's art", false, [] (ZoralEditor&) { return juce::Point<float> (5.0f, 5.0f); }},
+        {"a readout line", false, [] (ZoralEditor& e) { return centreOf (e.speedReadout); }},
+        {"the strip", false, [] (ZoralEditor& e) { return centreOf (e.waveform); }},
+        {"the window's art with the panel open", true, [] (ZoralEditor&) { return juce::Point<float> (5.0f, 5.0f); }},
+        {"the panel's ground", true, [] (ZoralEditor& e) { return centreOf (e.calibrationPanel).translated (0.0f, 200.0f); }},
+        {"the panel's status line", true, [] (ZoralEditor& e) { return centreOf (e.calibrationPanel.statusLine); }},
+    };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        const KeptOutOfTheFeelFile feelFile;
+        EditorRig r;
+        r.show (toneSample());
+        withoutHostTempo (r); // the tempo box can be typed in
+        if (place.panelOpen)
+        {
+            const auto rec = centreOf (r.window().recButton);
+            r.pointer().click (rec.x, rec.y, Pointer::right());
+        }
+        const auto at = place.at (r.window());
+        r.pointer().click (at.x, at.y);
+        pumpMessages();
+
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        for (const auto& key : hostKeys)
+        {
+            SCOPED_TRACE (key.getTextDescription());
+            EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+        }
+    }
+}
+
 /** Opens the tempo box's text editor as a user does, with a double click. */
 void openTempoBox (EditorRig& r)
 {
@@ -191,6 +254,80 @@ TEST (ZoralEditorKeys, TheOpenTempoBoxTakesTypingAndReturnCommitsIt)
     // Closed again, the box leaves keys to the host.
     EXPECT_FALSE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
 }
+
+class ZoralEditorFeelRowKeys : public CalibrationFolderTest
+{
+};
+
+TEST_F (ZoralEditorFeelRowKeys, ItsValueBoxTakesTypingAndLeavesKeysToTheHostOnceCommitted)
+{
+    EditorRig r;
+    const auto rec = centreOf (r.window().recButton);
+    r.pointer().click (rec.x, rec.y, Pointer::right());
+    auto& row = *r.window().calibrationPanel.rows[1]; // MAX FORWARD RATE
+    juce::Label* box = nullptr;
+    for (auto* child : row.slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+
+    const auto at = centreOf (*box);
+    r.pointer().click (at.x, at.y);
+    ASSERT_TRUE (box->isBeingEdited()) << "a click on the value opens it for typing";
+    r.pointer().key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+    r.pointer().type ("3");
+    EXPECT_TRUE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (pumpUntil ([box] { return !box->isBeingEdited(); }, 2000));
+    EXPECT_DOUBLE_EQ (loadFeel (r.processor().feel).maxForward, 3.0);
+
+    // Committed, the row leaves keys to the host; an arrow key does not move it.
+    for (const auto& key : hostKeys)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+    }
+    EXPECT_DOUBLE_EQ (row.slider.getValue(), 3.0);
+}
+
+//==================================================================================================
+// The wheel
+
+using ZoralEditorWheel = NamedCaseTest<ControlCase>;
+
+// The records and the small rotaries (JUCE sliders) answer a wheel alike: a reversed ("natural")
+// wheel turns them all the same way, a trackpad's small deltas move them all a little, and each
+// change is a gesture of its own.
+TEST_P (ZoralEditorWheel, TurnsRecordsAndRotariesTheSameWay)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    const auto at = centreOf (showControl (r, c));
+    auto& parameter = *r.processor().apvts.getParameter (c.parameterID);
+    parameter.setValueNotifyingHost (0.5f);
+    r.block();
+    r.tick();
+    HostLog host (r.processor());
+
+    juce::MouseWheelDetails notch{};
+    notch.deltaY = 0.2f;
+    notch.isReversed = true;
+    r.pointer().wheel (at.x, at.y, notch);
+    EXPECT_LT (parameter.getValue(), 0.5f) << "a reversed wheel turned upwards";
+
+    parameter.setValueNotifyingHost (0.5f);
+    host.entries.pop_back(); // the test's own reset
+    juce::MouseWheelDetails trackpad{};
+    trackpad.deltaY = 0.01f;
+    trackpad.isSmooth = true;
+    for (int i = 0; i < 20; ++i)
+        r.pointer().wheel (at.x, at.y, trackpad);
+    EXPECT_GT (parameter.getValue(), 0.5f);
+    EXPECT_LE (parameter.getValue(), 0.6f) << "a short stroke on a trackpad took it most of the way";
+
+    expectWellFormedGestures (host.shapeOf (c.parameterID));
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorWheel, testing::ValuesIn (draggedControls()), CaseName{});
 
 //==================================================================================================
 // Host gestures when the window closes

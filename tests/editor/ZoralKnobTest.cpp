@@ -10,6 +10,7 @@
 #include "support/NamedCases.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace zoral
@@ -307,6 +308,75 @@ INSTANTIATE_TEST_SUITE_P (
                      WheelCase{"clampsAtOne", 0, false, 0.1f, 0.99f, 1.0f},
                      WheelCase{"atTheTopSendsNoValue", 0, false, 0.1f, 1.0f, 1.0f}),
     CaseName{});
+
+/** A stream of wheel events, all alike, as the system sends them. */
+struct WheelStreamCase
+{
+    const char* name;
+    int detents;
+    int events;
+    float deltaY; ///< of each event
+    bool smooth;
+    bool reversed;
+    float expected; ///< from 0.5
+    const char* shape;
+};
+
+using ZoralKnobWheelStream = NamedCaseTest<WheelStreamCase>;
+
+// A trackpad's small deltas add up to steps instead of each making one; a reversed ("natural")
+// wheel turns the record the way the fingers or the wheel go, as JUCE's rotaries do.
+TEST_P (ZoralKnobWheelStream, EndsWhereTheScrollingAddsUpTo)
+{
+    const auto& c = GetParam();
+    KnobRig rig ("retrig", ZoralKnob::Mode::unipolar);
+    rig.set (0.5f);
+    rig.knob->detents = c.detents;
+    juce::MouseWheelDetails details{};
+    details.deltaY = c.deltaY;
+    details.isSmooth = c.smooth;
+    details.isReversed = c.reversed;
+    for (int i = 0; i < c.events; ++i)
+        rig.pointer.wheel (212.0f, 212.0f, details);
+    EXPECT_NEAR (rig.value(), c.expected, tolerance);
+    EXPECT_EQ (rig.log.shape(), c.shape);
+}
+
+constexpr float smoothNotch = 0.02f / 0.15f;
+
+INSTANTIATE_TEST_SUITE_P (
+    Streams, ZoralKnobWheelStream,
+    testing::Values (
+        // One notch's worth of scrolling in twenty small deltas: one step, not twenty.
+        WheelStreamCase{"trackpadNotchInTwentyDeltasIsOneStep", 0, 20, smoothNotch / 19.9f, true, false, 0.52f, "bve"},
+        WheelStreamCase{"trackpadBelowANotchSendsNothing", 0, 10, smoothNotch / 20.0f, true, false, 0.5f, ""},
+        WheelStreamCase{"trackpadDownwards", 0, 40, -smoothNotch / 19.9f, true, false, 0.46f, "bvebve"},
+        WheelStreamCase{"trackpadBigDeltaIsSeveralStepsInOneGesture", 0, 1, smoothNotch * 3.5f, true, false, 0.56f, "bve"},
+        WheelStreamCase{"trackpadOnDetentsStepsADetentANotch", 13, 20, smoothNotch / 19.9f, true, false, 0.5f + 1.0f / 12.0f, "bve"},
+        WheelStreamCase{"trackpadFarPastTheEndStopsThere", 0, 1, 1e30f, true, false, 1.0f, "bve"},
+        WheelStreamCase{"trackpadDeltaThatIsNoNumberIsIgnored", 0, 1, std::numeric_limits<float>::quiet_NaN(), true,
+                        false, 0.5f, ""},
+        WheelStreamCase{"reversedNotchTurnsDown", 0, 1, 0.2f, false, true, 0.48f, "bve"},
+        WheelStreamCase{"reversedTrackpadTurnsDown", 0, 20, smoothNotch / 19.9f, true, true, 0.48f, "bve"},
+        // A wheel with notches steps once for each, however large or small its delta.
+        WheelStreamCase{"hugeNotchIsOneStep", 0, 1, 1000.0f, false, false, 0.52f, "bve"},
+        WheelStreamCase{"tinyNotchIsOneStep", 0, 1, 0.001f, false, false, 0.52f, "bve"}),
+    CaseName{});
+
+TEST (ZoralKnobWheelStream, TurningBackStartsTheTrackpadsCountAfresh)
+{
+    KnobRig rig;
+    rig.set (0.5f);
+    juce::MouseWheelDetails details{};
+    details.isSmooth = true;
+    details.deltaY = 0.9f * smoothNotch;
+    rig.pointer.wheel (212.0f, 212.0f, details);
+    details.deltaY = -0.9f * smoothNotch; // back: not the 0.1 of a notch left over the other way
+    rig.pointer.wheel (212.0f, 212.0f, details);
+    EXPECT_TRUE (rig.log.events.empty());
+    rig.pointer.wheel (212.0f, 212.0f, details);
+    EXPECT_NEAR (rig.value(), 0.48f, tolerance);
+}
 
 // A wheel step in the middle of a drag belongs to the drag: the host sees one gesture, and the
 // drag goes on from where the wheel left the value instead of snapping back.
