@@ -131,9 +131,10 @@ public:
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
         is full) and adds its length to takeSeconds; a dropped block is counted in
-        takeDroppedBlocks. An empty block or a buffer with fewer channels than the take records
-        nothing. In real time it never waits or allocates; rendering offline (isNonRealtime) it
-        takes the lock and waits for room in the FIFO, so the take loses nothing.
+        takeDroppedBlocks. An empty block, a buffer with fewer channels than the take, or a block
+        rendered at another host rate than the take's (the host changed its rate under a running
+        take) records nothing. In real time it never waits or allocates; rendering offline
+        (isNonRealtime) it takes the lock and waits for room in the FIFO, so the take loses nothing.
         (ProcessorTakes.cpp) */
     void feedTake (const juce::AudioBuffer<float>& buffer) noexcept;
     /** [audio] feedTake's write under the take-writer lock: the block into the active writer,
@@ -241,6 +242,9 @@ public:
     bool takeLoadPending = false;
     /** Channels of the active take; message writes under writerLock, audio reads under it. */
     int takeChannels = 0;
+    /** Sample rate of the active take's file; message writes under writerLock, audio reads under
+        it. */
+    double takeRate = 0.0;
 
     //==============================================================================================
     // Audio-thread engine state
