@@ -52,6 +52,10 @@ public:
     void releaseResources() override;
     /** [audio] Renders one block; allocates nothing, waits on no lock of its own, frees no sample. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** [audio] A block while the host's bypass switch is on: rendered as processBlock renders it,
+        so that MIDI (a key released meanwhile) and time still reach the engine, with the output
+        gain ramped to silence instead of to the volume; leaving the bypass ramps it back. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -370,6 +374,7 @@ private:
         int channels = 0;   ///< buffer channels the engine writes: at most 2
         int numSamples = 0; ///< frames in the block
         bool isChop = false;
+        bool bypassed = false; ///< the host's bypass switch is on: the output ramps to silence
         TransportBlock transport;
     };
 
@@ -377,7 +382,9 @@ private:
         played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
     void takeOverDeliveredSample() noexcept;
     void applyFeel() noexcept;
-    AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** [audio] processBlock and processBlockBypassed. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void applySelection() noexcept;
     void applyMainVoiceParameters (const AudioBlock& block) noexcept;
     void applyChopParameters() noexcept;

@@ -406,4 +406,45 @@ TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
     }
 }
 
+//==================================================================================================
+// The host's bypass switch
+
+TEST (ProcessorSoundBypass, BothEdgesFadeAndAKeyReleasedMeanwhileStaysReleased)
+{
+    // The output stopped and came back on a frame (steps of 0.48 against a steady 0.02 to 0.05),
+    // and a key released while bypassed went on sounding once the bypass ended.
+    for (const double rate : hostRates)
+    {
+        for (const bool chop : {false, true})
+        {
+            SCOPED_TRACE (std::string (chop ? "CHOP at " : "SCRATCH at ") + std::to_string (rate));
+            ToneRig t (rate);
+            auto& p = t.played;
+            const int key = chop ? 36 : 60;
+            if (chop)
+                useTwoChops (t.rig, false, false);
+            p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, key)});
+            const float steady = p.largestStep (p.ms (100), p.length());
+
+            // Bypassed while the key is held, then back while it still is.
+            t.rig.bypassed = true;
+            const int off = p.play (p.ms (100));
+            EXPECT_EQ (p.peak (off + 512, p.length()), 0.0f) << "silent once the first bypassed block faded out";
+            t.rig.bypassed = false;
+            const int on = p.play (p.ms (100));
+            EXPECT_GT (p.peak (on + 512, p.length()), 0.3f) << "the held key sounds again";
+            const float edges =
+                std::max (p.largestStep (off - 1, off + p.ms (30)), p.largestStep (on - 1, on + p.ms (30)));
+            EXPECT_LE (edges, 2.0f * steady) << "steady " << steady;
+
+            // Released while bypassed: nothing sounds afterwards.
+            t.rig.bypassed = true;
+            p.play (p.ms (100), {noteOffAt (100, key)});
+            t.rig.bypassed = false;
+            const int after = p.play (p.ms (300));
+            EXPECT_LT (p.peak (after, p.length()), 1e-4f);
+        }
+    }
+}
+
 } // namespace
