@@ -233,14 +233,24 @@ Clicks microHoldNoteAfterLoopRestart (double rate)
     return c;
 }
 
-/** A sample delivered under a held note: a BPM SYNC copy plays on from the same place, another
-    file replaces the sound at once. */
-Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& next)
+/** A sample delivered under a held note, or (with 'chopVoices') while both EVEN slices of the tone
+    sound on overlapping CHOP voices: a BPM SYNC copy plays on from the same place, another file
+    replaces the sound at once. */
+Clicks sampleSwap (double rate, const std::shared_ptr<SampleData>& next, bool chopVoices)
 {
     ToneRig t (rate);
     auto& p = t.played;
+    std::vector<MidiAt> notes = {noteOnAt (0, 60)};
+    if (chopVoices)
+    {
+        t.rig.set ("playMode", 1.0f);
+        t.rig.set ("chopSliceMode", 1.0f);
+        t.rig.set ("chopSlices", 0.0f);
+        t.rig.set ("chopVoices", 1.0f);
+        notes = {noteOnAt (0, 36), noteOnAt (0, 37)};
+    }
     // Not a whole number of cycles of either tone: the swap lands mid-wave.
-    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    p.play (p.ms (300) + p.ms (1.3), notes);
     Clicks c;
     c.steady = p.largestStep (p.ms (100), p.length());
     t.rig.load (next);
@@ -249,14 +259,34 @@ Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& nex
     return c;
 }
 
+std::shared_ptr<SampleData> stretchedCopy (double rate)
+{
+    return toneAt (rate, 3.2, "/samples/tone.wav", 0.8);
+}
+
+std::shared_ptr<SampleData> otherFile (double rate)
+{
+    return toneAt (rate, 4.0, "/samples/other.wav");
+}
+
 Clicks stretchedCopyUnderANote (double rate)
 {
-    return sampleSwapUnderANote (rate, toneAt (rate, 3.2, "/samples/tone.wav", 0.8));
+    return sampleSwap (rate, stretchedCopy (rate), false);
 }
 
 Clicks otherFileUnderANote (double rate)
 {
-    return sampleSwapUnderANote (rate, toneAt (rate, 4.0, "/samples/other.wav"));
+    return sampleSwap (rate, otherFile (rate), false);
+}
+
+Clicks stretchedCopyUnderChopVoices (double rate)
+{
+    return sampleSwap (rate, stretchedCopy (rate), true);
+}
+
+Clicks otherFileUnderChopVoices (double rate)
+{
+    return sampleSwap (rate, otherFile (rate), true);
 }
 
 using RestartClickTest = NamedCaseTest<ClickCase>;
@@ -274,16 +304,18 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 
 // Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
 // of up to the whole signal where a delivered sample cut the sounding one off.
-INSTANTIATE_TEST_SUITE_P (ProcessorSound, RestartClickTest,
-                          testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
-                                           ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
-                                           ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
-                                           ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
-                                           ClickCase{"MicroHoldNoteJustAfterALoopRestart",
-                                                     microHoldNoteAfterLoopRestart},
-                                           ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
-                                           ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote}),
-                          CaseName{});
+INSTANTIATE_TEST_SUITE_P (
+    ProcessorSound, RestartClickTest,
+    testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
+                     ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
+                     ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
+                     ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
+                     ClickCase{"MicroHoldNoteJustAfterALoopRestart", microHoldNoteAfterLoopRestart},
+                     ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
+                     ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote},
+                     ClickCase{"StretchedCopyArrivingUnderChopVoices", stretchedCopyUnderChopVoices},
+                     ClickCase{"OtherFileArrivingUnderChopVoices", otherFileUnderChopVoices}),
+    CaseName{});
 
 //==================================================================================================
 // Chops
