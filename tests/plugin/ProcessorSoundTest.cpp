@@ -439,6 +439,39 @@ TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
 }
 
 //==================================================================================================
+// A host that prepares again at another rate
+
+TEST (ProcessorSoundPrepare, PlayingOnAtANewRateKeepsPitchAndTempoAndStartsWithoutAClick)
+{
+    // 44.1 kHz, then 96 kHz with larger blocks, then 22.05 kHz with smaller ones than rendered:
+    // PLAY goes on (from the sample's start, the engine being restarted) at the sample's own
+    // pitch and pace.
+    for (const bool pitchLock : {false, true})
+    {
+        ProcessorRig rig (2, 44100.0, 512);
+        rig.load (toneAt (48000.0, 10.0));
+        rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+        rig.processor.pressPlay();
+        for (const double rate : {44100.0, 96000.0, 22050.0})
+        {
+            SCOPED_TRACE (std::string (pitchLock ? "PITCH LOCK at " : "VARISPEED at ") + std::to_string (rate));
+            if (rate != rig.rate)
+            {
+                rig.processor.releaseResources();
+                rig.processor.prepareToPlay (rate, rate > 48000.0 ? 1024 : 256);
+                rig.rate = rate;
+            }
+            Performance p (rig);
+            p.play (p.ms (600));
+            EXPECT_LE (p.largestStep (0, p.ms (50)), 2.0f * p.largestStep (p.ms (200), p.length()));
+            EXPECT_NEAR (zoral::test::zeroCrossingHz (p.out[0], rate), 220.0, 2.2);
+            const double sampleSeconds = rig.processor.playheadPosition.load() * (10.0 * 48000.0 - 1.0) / 48000.0;
+            EXPECT_NEAR (sampleSeconds, p.length() / rate, 0.002);
+        }
+    }
+}
+
+//==================================================================================================
 // The host's bypass switch
 
 TEST (ProcessorSoundBypass, BothEdgesFadeAndAKeyReleasedMeanwhileStaysReleased)
