@@ -52,6 +52,10 @@ public:
     void releaseResources() override;
     /** [audio] Renders one block; allocates nothing, waits on no lock of its own, frees no sample. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** [audio] A block while the host's bypass switch is on: rendered as processBlock renders it,
+        so that MIDI (a key released meanwhile) and time still reach the engine, with the output
+        gain ramped to silence instead of to the volume; leaving the bypass ramps it back. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -135,9 +139,10 @@ public:
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
         is full) and adds its length to takeSeconds; a dropped block is counted in
-        takeDroppedBlocks. An empty block or a buffer with fewer channels than the take records
-        nothing. In real time it never waits or allocates; rendering offline (isNonRealtime) it
-        takes the lock and waits for room in the FIFO, so the take loses nothing.
+        takeDroppedBlocks. An empty block, a buffer with fewer channels than the take, or a block
+        rendered at another host rate than the take's (the host changed its rate under a running
+        take) records nothing. In real time it never waits or allocates; rendering offline
+        (isNonRealtime) it takes the lock and waits for room in the FIFO, so the take loses nothing.
         (ProcessorTakes.cpp) */
     void feedTake (const juce::AudioBuffer<float>& buffer) noexcept;
     /** [audio] feedTake's write under the take-writer lock: the block into the active writer,
@@ -248,6 +253,9 @@ public:
     bool takeLoadPending = false;
     /** Channels of the active take; message writes under writerLock, audio reads under it. */
     int takeChannels = 0;
+    /** Sample rate of the active take's file; message writes under writerLock, audio reads under
+        it. */
+    double takeRate = 0.0;
 
     //==============================================================================================
     // Audio-thread engine state
@@ -373,6 +381,7 @@ private:
         int channels = 0;   ///< buffer channels the engine writes: at most 2
         int numSamples = 0; ///< frames in the block
         bool isChop = false;
+        bool bypassed = false; ///< the host's bypass switch is on: the output ramps to silence
         TransportBlock transport;
     };
 
@@ -380,7 +389,9 @@ private:
         played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
     void takeOverDeliveredSample() noexcept;
     void applyFeel() noexcept;
-    AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** [audio] processBlock and processBlockBypassed. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void applySelection() noexcept;
     void applyMainVoiceParameters (const AudioBlock& block) noexcept;
     void applyChopParameters() noexcept;

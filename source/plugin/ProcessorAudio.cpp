@@ -64,11 +64,24 @@ void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void ZoralAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    renderBlock (buffer, midi, false);
+}
+
+void ZoralAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The framework's own bypass only clears the output: the sound would stop and start again on
+    // a frame, a key released meanwhile would sound on afterwards, and the engine would go on
+    // from where it stood when the bypass began.
+    renderBlock (buffer, midi, true);
+}
+
+void ZoralAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
+{
     const juce::ScopedNoDenormals noDenormals;
 
     takeOverDeliveredSample();
     applyFeel();
-    const auto block = beginBlock (buffer);
+    const auto block = beginBlock (buffer, bypassed);
     applySelection();
     applyMainVoiceParameters (block);
     applyChopParameters();
@@ -99,12 +112,14 @@ void ZoralAudioProcessor::applyFeel() noexcept
     chopEngine.setFeel (settings);
 }
 
-ZoralAudioProcessor::AudioBlock ZoralAudioProcessor::beginBlock (const juce::AudioBuffer<float>& buffer) noexcept
+ZoralAudioProcessor::AudioBlock ZoralAudioProcessor::beginBlock (const juce::AudioBuffer<float>& buffer,
+                                                                 bool bypassed) noexcept
 {
     AudioBlock block;
     block.channels = juce::jmin (2, buffer.getNumChannels());
     block.numSamples = buffer.getNumSamples();
     block.isChop = rawIsOn (playModeParam);
+    block.bypassed = bypassed;
     block.transport = beginTransportBlock (readHostPosition (getPlayHead()), raw (bpmParam), currentSampleRate.load(),
                                            block.isChop, transportRequests, lastPlayGate, internalBeat);
 
@@ -309,7 +324,7 @@ void ZoralAudioProcessor::clearExtraChannels (juce::AudioBuffer<float>& buffer) 
 
 void ZoralAudioProcessor::applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept
 {
-    const float gain = gainOfVolume (raw (volumeParam));
+    const float gain = block.bypassed ? 0.0f : gainOfVolume (raw (volumeParam));
     // A block without samples cannot carry a ramp: the next one ramps from where the output
     // really is, so a volume change in a parameter-only call does not step the gain.
     if (block.numSamples == 0)

@@ -18,9 +18,10 @@ void ZoralAudioProcessor::startTake()
     stopTake();
 
     const int channels = getTotalNumOutputChannels() < 2 ? 1 : getTotalNumOutputChannels();
+    const double rate = currentSampleRate.load();
     const juce::File file = takefiles::newFile (takefiles::takePrefix);
     auto writeFailed = std::make_shared<std::atomic<bool>> (false);
-    auto writer = takefiles::createWavWriter (file, currentSampleRate.load(), channels, writeFailed);
+    auto writer = takefiles::createWavWriter (file, rate, channels, writeFailed);
     if (writer == nullptr)
         return;
 
@@ -37,6 +38,7 @@ void ZoralAudioProcessor::startTake()
         const juce::ScopedLock lock (writerLock);
         activeWriter = takeWriter.get();
         takeChannels = channels;
+        takeRate = rate;
     }
     recording.store (true);
 }
@@ -51,6 +53,7 @@ void ZoralAudioProcessor::stopTake()
         const juce::ScopedLock lock (writerLock);
         activeWriter = nullptr;
         takeChannels = 0;
+        takeRate = 0.0;
     }
     // Writes out what the FIFO still holds, completes the WAV header and closes the file.
     takeWriter.reset();
@@ -111,8 +114,9 @@ void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noex
 void ZoralAudioProcessor::writeTakeBlock (const juce::AudioBuffer<float>& buffer, bool waitForRoom) noexcept
 {
     // The writer reads as many channel pointers as the take has; a buffer that shrank under a
-    // running take (bus layout changed) would hand it missing channels.
-    if (activeWriter == nullptr || buffer.getNumChannels() < takeChannels)
+    // running take (bus layout changed) would hand it missing channels. Frames at another rate
+    // than the file's would play back at the wrong pitch and length.
+    if (activeWriter == nullptr || buffer.getNumChannels() < takeChannels || currentSampleRate.load() != takeRate)
         return;
     const int numSamples = buffer.getNumSamples();
     bool written = activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);

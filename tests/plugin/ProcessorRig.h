@@ -70,7 +70,10 @@ public:
         juce::MidiBuffer midi;
         for (const auto& e : events)
             midi.addEvent (e.message, e.position);
-        processor.processBlock (buffer, midi);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
     }
 
     /** Renders 'numSamples' in blocks of 'blockSize' without events; returns channel 0. */
@@ -89,6 +92,8 @@ public:
 
     ZoralAudioProcessor processor;
     TestPlayHead playHead;
+    /** The host's bypass switch: blocks go to processBlockBypassed while it is on. */
+    bool bypassed = false;
     int channels;
     double rate;
 };

@@ -233,14 +233,24 @@ Clicks microHoldNoteAfterLoopRestart (double rate)
     return c;
 }
 
-/** A sample delivered under a held note: a BPM SYNC copy plays on from the same place, another
-    file replaces the sound at once. */
-Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& next)
+/** A sample delivered under a held note, or (with 'chopVoices') while both EVEN slices of the tone
+    sound on overlapping CHOP voices: a BPM SYNC copy plays on from the same place, another file
+    replaces the sound at once. */
+Clicks sampleSwap (double rate, const std::shared_ptr<SampleData>& next, bool chopVoices)
 {
     ToneRig t (rate);
     auto& p = t.played;
+    std::vector<MidiAt> notes = {noteOnAt (0, 60)};
+    if (chopVoices)
+    {
+        t.rig.set ("playMode", 1.0f);
+        t.rig.set ("chopSliceMode", 1.0f);
+        t.rig.set ("chopSlices", 0.0f);
+        t.rig.set ("chopVoices", 1.0f);
+        notes = {noteOnAt (0, 36), noteOnAt (0, 37)};
+    }
     // Not a whole number of cycles of either tone: the swap lands mid-wave.
-    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    p.play (p.ms (300) + p.ms (1.3), notes);
     Clicks c;
     c.steady = p.largestStep (p.ms (100), p.length());
     t.rig.load (next);
@@ -249,14 +259,34 @@ Clicks sampleSwapUnderANote (double rate, const std::shared_ptr<SampleData>& nex
     return c;
 }
 
+std::shared_ptr<SampleData> stretchedCopy (double rate)
+{
+    return toneAt (rate, 3.2, "/samples/tone.wav", 0.8);
+}
+
+std::shared_ptr<SampleData> otherFile (double rate)
+{
+    return toneAt (rate, 4.0, "/samples/other.wav");
+}
+
 Clicks stretchedCopyUnderANote (double rate)
 {
-    return sampleSwapUnderANote (rate, toneAt (rate, 3.2, "/samples/tone.wav", 0.8));
+    return sampleSwap (rate, stretchedCopy (rate), false);
 }
 
 Clicks otherFileUnderANote (double rate)
 {
-    return sampleSwapUnderANote (rate, toneAt (rate, 4.0, "/samples/other.wav"));
+    return sampleSwap (rate, otherFile (rate), false);
+}
+
+Clicks stretchedCopyUnderChopVoices (double rate)
+{
+    return sampleSwap (rate, stretchedCopy (rate), true);
+}
+
+Clicks otherFileUnderChopVoices (double rate)
+{
+    return sampleSwap (rate, otherFile (rate), true);
 }
 
 using RestartClickTest = NamedCaseTest<ClickCase>;
@@ -274,16 +304,18 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 
 // Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
 // of up to the whole signal where a delivered sample cut the sounding one off.
-INSTANTIATE_TEST_SUITE_P (ProcessorSound, RestartClickTest,
-                          testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
-                                           ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
-                                           ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
-                                           ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
-                                           ClickCase{"MicroHoldNoteJustAfterALoopRestart",
-                                                     microHoldNoteAfterLoopRestart},
-                                           ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
-                                           ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote}),
-                          CaseName{});
+INSTANTIATE_TEST_SUITE_P (
+    ProcessorSound, RestartClickTest,
+    testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
+                     ClickCase{"PitchLockSecondNoteAtEveryGrainPhase", pitchLockSecondNote},
+                     ClickCase{"ChopOneAtATimeTwoKeysAtOnce", chopOneAtATimeTwoKeys},
+                     ClickCase{"PitchLockRetriggerAtSevenHz", pitchLockRetrigger},
+                     ClickCase{"MicroHoldNoteJustAfterALoopRestart", microHoldNoteAfterLoopRestart},
+                     ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
+                     ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote},
+                     ClickCase{"StretchedCopyArrivingUnderChopVoices", stretchedCopyUnderChopVoices},
+                     ClickCase{"OtherFileArrivingUnderChopVoices", otherFileUnderChopVoices}),
+    CaseName{});
 
 //==================================================================================================
 // Chops
@@ -403,6 +435,80 @@ TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
         EXPECT_EQ (rig.processor.soundingSliceMask.load(), 0u);
         EXPECT_LT (p.peak (p.length() - p.ms (100), p.length()), 1e-4f);
         p.play (512, {noteOffAt (0, 37)});
+    }
+}
+
+//==================================================================================================
+// A host that prepares again at another rate
+
+TEST (ProcessorSoundPrepare, PlayingOnAtANewRateKeepsPitchAndTempoAndStartsWithoutAClick)
+{
+    // 44.1 kHz, then 96 kHz with larger blocks, then 22.05 kHz with smaller ones than rendered:
+    // PLAY goes on (from the sample's start, the engine being restarted) at the sample's own
+    // pitch and pace.
+    for (const bool pitchLock : {false, true})
+    {
+        ProcessorRig rig (2, 44100.0, 512);
+        rig.load (toneAt (48000.0, 10.0));
+        rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+        rig.processor.pressPlay();
+        for (const double rate : {44100.0, 96000.0, 22050.0})
+        {
+            SCOPED_TRACE (std::string (pitchLock ? "PITCH LOCK at " : "VARISPEED at ") + std::to_string (rate));
+            if (rate != rig.rate)
+            {
+                rig.processor.releaseResources();
+                rig.processor.prepareToPlay (rate, rate > 48000.0 ? 1024 : 256);
+                rig.rate = rate;
+            }
+            Performance p (rig);
+            p.play (p.ms (600));
+            EXPECT_LE (p.largestStep (0, p.ms (50)), 2.0f * p.largestStep (p.ms (200), p.length()));
+            EXPECT_NEAR (zoral::test::zeroCrossingHz (p.out[0], rate), 220.0, 2.2);
+            const double sampleSeconds = rig.processor.playheadPosition.load() * (10.0 * 48000.0 - 1.0) / 48000.0;
+            EXPECT_NEAR (sampleSeconds, p.length() / rate, 0.002);
+        }
+    }
+}
+
+//==================================================================================================
+// The host's bypass switch
+
+TEST (ProcessorSoundBypass, BothEdgesFadeAndAKeyReleasedMeanwhileStaysReleased)
+{
+    // The output stopped and came back on a frame (steps of 0.48 against a steady 0.02 to 0.05),
+    // and a key released while bypassed went on sounding once the bypass ended.
+    for (const double rate : hostRates)
+    {
+        for (const bool chop : {false, true})
+        {
+            SCOPED_TRACE (std::string (chop ? "CHOP at " : "SCRATCH at ") + std::to_string (rate));
+            ToneRig t (rate);
+            auto& p = t.played;
+            const int key = chop ? 36 : 60;
+            if (chop)
+                useTwoChops (t.rig, false, false);
+            p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, key)});
+            const float steady = p.largestStep (p.ms (100), p.length());
+
+            // Bypassed while the key is held, then back while it still is.
+            t.rig.bypassed = true;
+            const int off = p.play (p.ms (100));
+            EXPECT_EQ (p.peak (off + 512, p.length()), 0.0f) << "silent once the first bypassed block faded out";
+            t.rig.bypassed = false;
+            const int on = p.play (p.ms (100));
+            EXPECT_GT (p.peak (on + 512, p.length()), 0.3f) << "the held key sounds again";
+            const float edges =
+                std::max (p.largestStep (off - 1, off + p.ms (30)), p.largestStep (on - 1, on + p.ms (30)));
+            EXPECT_LE (edges, 2.0f * steady) << "steady " << steady;
+
+            // Released while bypassed: nothing sounds afterwards.
+            t.rig.bypassed = true;
+            p.play (p.ms (100), {noteOffAt (100, key)});
+            t.rig.bypassed = false;
+            const int after = p.play (p.ms (300));
+            EXPECT_LT (p.peak (after, p.length()), 1e-4f);
+        }
     }
 }
 

@@ -708,6 +708,77 @@ TEST_F (ProcessorStateThreads, SavesOnAHostThreadNameTheRestoredSampleWhileItsLo
     expectSlices (p.freeSlices, {0, 500, 1000});
 }
 
+TEST_F (ProcessorStateThreads, RestoresAndSavesWhileTheAudioThreadPlaysChop)
+{
+    // A host restoring and saving presets on the message thread while its audio thread plays
+    // CHOP notes: each restore swaps the sample under sounding voices and republishes the cuts.
+    const juce::File files[] = {writeLoop (30001, "a.wav"), writeLoop (47003, "b.wav")};
+    const auto chopState = [] (const juce::File& file)
+    {
+        return blockOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORAL samplePath=\"" +
+                        file.getFullPathName().toStdString() +
+                        "\" chopFreeSlices=\"0,0.25,0.5,0.75,1\"><PARAM id=\"playMode\" value=\"1\"/>"
+                        "<PARAM id=\"chopSliceMode\" value=\"2\"/><PARAM id=\"chopVoices\" value=\"1\"/></ZORAL>");
+    };
+    const juce::MemoryBlock states[] = {chopState (files[0]), chopState (files[1])};
+
+    ZoralAudioProcessor p;
+    p.setPlayConfigDetails (0, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    restore (p, states[0]);
+    ASSERT_TRUE (arrived (p, files[0]));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, soundingBlocks{0}, badSamples{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            for (int b = 0; !stop.load(); ++b)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + b % 4, juce::uint8 (100)), (b * 97) % 512);
+                if (b % 3 == 2)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (b + 2) % 4), 300);
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        if (const float x = buffer.getSample (ch, i); !std::isfinite (x) || std::abs (x) > 4.0f)
+                            badSamples.fetch_add (1);
+                if (buffer.getMagnitude (0, 512) > 0.1f)
+                    soundingBlocks.fetch_add (1);
+                blocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        restore (p, states[i % 2]);
+        pumpMessages (i % 5);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        if (xml == nullptr || xml->getStringAttribute ("samplePath") != files[i % 2].getFullPathName())
+            ++wrong;
+    }
+    const bool landed = loadsLanded (p);
+    pumpUntil ([&] { return blocks.load() > 200; });
+    stop.store (true);
+    audio.join();
+
+    ASSERT_TRUE (landed);
+    EXPECT_EQ (wrong, 0) << "a save names the state restored last";
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_GT (soundingBlocks.load(), 0) << "the notes must really have sounded";
+    ASSERT_TRUE (arrived (p, files[1]));
+    EXPECT_EQ (p.chopSliceCount.load(), 4);
+    expectSlices (p.freeSlices, {0, 11751, 23501, 35252, 47002});
+}
+
 TEST_F (ProcessorStateThreads, PostedRestoreOfADestroyedProcessorIsDropped)
 {
     const auto block = blockOf (stateXml ("ZORAL", "samplePath=\"/nowhere/x.wav\""));

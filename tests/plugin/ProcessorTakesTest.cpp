@@ -97,6 +97,34 @@ TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
     }
 }
 
+TEST_F (ProcessorTakesTest, BlocksAtAnotherHostRateStayOutOfTheTake)
+{
+    // The host changed its rate under a running take (a device switch, a bounce at another
+    // rate): its blocks went into the file at the take's rate, and that stretch of the take
+    // played an octave off and twice as long as it was heard (a 2 s take of 3 s).
+    for (const bool offline : {false, true})
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        auto p = hosted (2, 48000.0);
+        p->setNonRealtime (offline);
+        p->startTake();
+        feedBlocks (*p, 2, 480, 20);
+        p->prepareToPlay (96000.0, 480);
+        for (int b = 0; b < 20; ++b)
+            p->feedTake (takeBlock (2, 480, 100 + b));
+        p->prepareToPlay (48000.0, 480);
+        for (int b = 20; b < 40; ++b)
+            p->feedTake (takeBlock (2, 480, b));
+        const double seconds = p->takeSeconds.load();
+        p->stopTake();
+
+        // What was heard at the take's own rate, and nothing else.
+        expectTakeHolds (p->takeFile, 2, 480, 40);
+        EXPECT_DOUBLE_EQ (seconds, 40 * 480 / 48000.0);
+        pumpMessages();
+    }
+}
+
 TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)
 {
     auto p = hosted (2, 44100.0);

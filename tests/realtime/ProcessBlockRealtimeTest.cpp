@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -130,6 +131,26 @@ const Scenario kScenarios[] = {
          if (b % 30 == 29)
              midi.addEvent (juce::MidiMessage::allNotesOff (1), 200);
      }},
+    {"a host out of the ordinary: bypass switched, a play head reporting nonsense, a flood of MIDI past the end",
+     [] (ProcessorRig& rig)
+     {
+         chopWith16Slices (rig);
+         rig.playHead.playing = true;
+     },
+     [] (ProcessorRig& rig, int b, juce::MidiBuffer& midi)
+     {
+         rig.bypassed = b % 8 == 3 || b % 8 == 4;
+         rig.set ("playMode", (b / 16) % 2 == 0 ? 1.0f : 0.0f);
+         auto& head = rig.playHead;
+         head.hasPosition = b % 5 != 0;
+         head.playing = b % 2 == 0;
+         head.bpm = b % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : b % 3 == 1 ? -5.0 : 1e9;
+         head.ppq = b % 4 == 0 ? std::numeric_limits<double>::quiet_NaN() : 64.0 - b;
+         for (int i = 0; i < 300; ++i)
+             addEvent (midi, {(i * 37) % (3 * kBlock),
+                              i % 3 == 0 ? juce::MidiMessage::noteOff (1, 36 + i % 7)
+                                         : juce::MidiMessage::noteOn (1, 36 + i % 20, juce::uint8 (i % 2 * 100))});
+     }},
     {"scratch and chop alternating while a take records",
      [] (ProcessorRig& rig)
      {
@@ -165,7 +186,10 @@ TEST_P (ProcessBlockRealtimeTest, AllocatesNothingAndWaitsOnNoLock)
         scenario.beforeBlock (rig, b, midi);
         buffer.clear();
         AllocationScope scope;
-        rig.processor.processBlock (buffer, midi);
+        if (rig.bypassed)
+            rig.processor.processBlockBypassed (buffer, midi);
+        else
+            rig.processor.processBlock (buffer, midi);
         const auto c = scope.counts();
         total.newCalls += c.newCalls;
         total.deleteCalls += c.deleteCalls;
