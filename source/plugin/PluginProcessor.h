@@ -293,6 +293,15 @@ public:
     std::atomic<bool> stretchJobRunning{false};
     /** [message] Generation counter of stretch requests. */
     int stretchGeneration = 0;
+    /** [message] What the job in flight stretches (meaningful while stretchJobRunning): its copy
+        is delivered only while its generation is stretchGeneration. */
+    struct StretchRequest
+    {
+        const SampleData* source = nullptr;
+        double ratio = 1.0;
+        int generation = 0;
+    };
+    StretchRequest runningStretch;
     /** [message] Loads are numbered in the order they are asked for (a delivery made without a
         load takes the next number too). */
     std::uint64_t loadCount = 0;

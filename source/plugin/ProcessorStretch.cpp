@@ -2,9 +2,9 @@
 // BPM SYNC: the stretch ratio and the offline stretch jobs.
 //
 // One job at a time: while a stretch runs, tempo changes only update the readouts; the delivery of
-// the copy re-checks the ratio and starts the next stretch if it moved. A generation number, raised
-// for every request and every new source, makes sure only a copy of the current source for the
-// latest request is delivered.
+// the copy re-checks the ratio and starts the next stretch if it moved. Only a ratio of 1 acts at
+// once, since the source is there already. A generation number, raised for every request and every
+// new source, makes sure only a copy of the current source for the latest request is delivered.
 
 #include "plugin/PluginProcessor.h"
 
@@ -34,20 +34,44 @@ void ZoralAudioProcessor::updateTempoSync()
     effectiveSampleBpm.store (static_cast<float> (sampleTempo));
     syncRatio.store (static_cast<float> (ratio));
 
-    if (std::abs (ratio - lastStretchRatio) < config::stretchRatioTolerance || stretchJobRunning.load())
+    if (std::abs (ratio - lastStretchRatio) < config::stretchRatioTolerance)
         return;
-    lastStretchRatio = ratio;
 
     if (std::abs (ratio - 1.0) < config::stretchRatioTolerance)
     {
+        // The source needs no stretch, so it need not wait for one that runs: a long file takes
+        // the stretcher many seconds, all the while playing the old copy at the old tempo. The
+        // running stretch is abandoned; its copy will find a newer generation and be dropped.
+        lastStretchRatio = 1.0;
+        if (stretchJobRunning.load())
+        {
+            ++stretchGeneration;
+            stretchBusy.store (false);
+        }
         if (activeSample != sourceSample)
             deliverSample (sourceSample);
         return;
     }
 
+    if (stretchJobRunning.load())
+    {
+        // Back, before it ends, to what the running stretch makes of this source (BPM SYNC off
+        // and on again): its copy counts again instead of a second stretch after it.
+        if (runningStretch.source == sourceSample.get() &&
+            std::abs (ratio - runningStretch.ratio) < config::stretchRatioTolerance)
+        {
+            lastStretchRatio = runningStretch.ratio;
+            stretchGeneration = runningStretch.generation;
+            stretchBusy.store (true);
+        }
+        return;
+    }
+    lastStretchRatio = ratio;
+
     stretchJobRunning.store (true);
     stretchBusy.store (true);
     const int generation = ++stretchGeneration;
+    runningStretch = {sourceSample.get(), ratio, generation};
     pool.addJob (
         [self = juce::WeakReference<ZoralAudioProcessor> (this), source = sourceSample, ratio, generation]() mutable
         {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zoral::test
 {
 namespace
@@ -95,6 +97,78 @@ TEST_F (ProcessorStretchTest, SwitchingOffGivesTheSourceBackAndKeepsTheSelection
     EXPECT_EQ (p.activeSample, loop);
     EXPECT_FLOAT_EQ (p.syncRatio.load(), 1.0f);
     EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f) << "the same audio: what the user selected holds";
+}
+
+TEST_F (ProcessorStretchTest, BackToRatioOneDuringAStretchGivesTheSourceBackAtOnce)
+{
+    // A copy for 120 BPM plays; the host moves to 90 and a stretch starts. The player then
+    // switches BPM SYNC off, or types the tempo in use as the sample's, or the host comes to the
+    // sample's tempo: the source used to wait for the stretch to end (12 s for a two-minute file)
+    // while the old copy went on playing at the old tempo, and the stale copy was then delivered.
+    struct Case
+    {
+        const char* name;
+        std::function<void (ZoralAudioProcessor&)> backToOne;
+    };
+    const Case cases[] = {
+        {"BPM SYNC off", [] (ZoralAudioProcessor& q) { setParameter (q, "bpmSync", 0.0f); }},
+        {"sample tempo typed as the tempo in use",
+         [] (ZoralAudioProcessor& q) { setParameter (q, "sampleBpm", 90.0f); }},
+        {"host at the sample's tempo", [] (ZoralAudioProcessor& q) { q.tempoInUse.store (100.0f); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZoralAudioProcessor q;
+        const auto loop = loopAt (100.0);
+        q.tempoInUse.store (120.0f);
+        setParameter (q, "bpmSync", 1.0f);
+        q.deliverSample (loop);
+        ASSERT_TRUE (pumpUntil ([&] { return !q.stretchJobRunning.load(); }));
+        const auto copy = q.activeSample;
+        ASSERT_NE (copy, loop);
+        setParameter (q, "selStart", 0.3f);
+
+        q.tempoInUse.store (90.0f);
+        q.updateTempoSync();
+        ASSERT_TRUE (q.stretchJobRunning.load());
+
+        c.backToOne (q);
+        q.updateTempoSync(); // the next timer tick; no completion can have run, it needs this thread
+        EXPECT_EQ (q.activeSample, loop) << "the source plays at once";
+        EXPECT_FLOAT_EQ (q.syncRatio.load(), 1.0f);
+        EXPECT_FALSE (q.stretchBusy.load()) << "nothing shows as stretching for the source";
+        EXPECT_FLOAT_EQ (parameterValue (q, "selStart"), 0.3f);
+
+        // The copy for 90 BPM, when it comes, is stale and never delivered.
+        ASSERT_TRUE (pumpUntil ([&] { return !q.stretchJobRunning.load(); }));
+        pumpMessages (50);
+        EXPECT_EQ (q.activeSample, loop);
+        EXPECT_FLOAT_EQ (parameterValue (q, "selStart"), 0.3f);
+    }
+}
+
+TEST_F (ProcessorStretchTest, OffAndOnAgainDuringAStretchTakesItsCopy)
+{
+    // Comparing with BPM SYNC off for a moment must not cost a second stretch after the first.
+    const auto loop = loopAt (100.0);
+    p.tempoInUse.store (120.0f);
+    syncOn();
+    p.deliverSample (loop);
+    ASSERT_TRUE (p.stretchJobRunning.load());
+
+    setParameter (p, "bpmSync", 0.0f);
+    p.updateTempoSync();
+    EXPECT_FALSE (p.stretchBusy.load());
+    setParameter (p, "bpmSync", 1.0f);
+    p.updateTempoSync();
+    EXPECT_TRUE (p.stretchBusy.load()) << "the running stretch is for this tempo again";
+
+    ASSERT_TRUE (settle());
+    ASSERT_NE (p.activeSample, loop);
+    EXPECT_DOUBLE_EQ (p.activeSample->stretchRatio, 100.0 / 120.0);
+    EXPECT_FALSE (p.stretchJobRunning.load()) << "no second stretch";
+    EXPECT_FALSE (p.stretchBusy.load());
 }
 
 TEST_F (ProcessorStretchTest, RatiosWithinHalfAThousandthOfOneAreOne)
