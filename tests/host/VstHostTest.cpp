@@ -295,6 +295,32 @@ TEST_F (VstHostTest, EditorOpensAndClosesTenTimes)
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 }
 
+TEST_F (VstHostTest, EditorKeepsItsSizeThroughTheHostsScaleChanges)
+{
+    // The host's window takes the size the plug-in's view asks for at each scale. Returning to a
+    // scale gives the size that scale gave before: nothing is left over from the ones between.
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    const auto near = [&] (float scale)
+    {
+        return std::abs (open.editor->getWidth() - 965.0f * scale) <= 1.0f &&
+               std::abs (open.editor->getHeight() - 724.0f * scale) <= 1.0f;
+    };
+    for (const float scale : {1.5f, 2.0f, 1.25f, 1.75f, 1.1f, 1.0f})
+    {
+        SCOPED_TRACE (scale);
+        open.editor->setScaleFactor (scale);
+        // The view's resize reaches the host's window through the plug-in's message loop.
+        for (int wait = 0; wait < 100 && !near (scale); ++wait)
+            OpenEditor::pump (20);
+        OpenEditor::pump (50);
+        EXPECT_NEAR (open.editor->getWidth(), 965.0f * scale, 1.0f);
+        EXPECT_NEAR (open.editor->getHeight(), 724.0f * scale, 1.0f);
+    }
+    EXPECT_EQ (open.editor->getWidth(), 965);
+    EXPECT_EQ (open.editor->getHeight(), 724);
+}
+
 class VstHostPlaybackTest : public VstHostTest
 {
 protected:
