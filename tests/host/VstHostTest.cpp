@@ -111,6 +111,11 @@ TEST_F (VstHostTest, ValueTextsCrossTheBoundary)
     EXPECT_EQ (parameter (6).getCurrentValueAsText(), "0.0 dB");
     EXPECT_EQ (parameter (9).getCurrentValueAsText(), "8 SLICES");
     EXPECT_EQ (parameter (15).getCurrentValueAsText(), "AUTO");
+
+    // What a host's value field hands back is read in the units the parameter shows.
+    EXPECT_EQ (parameter (0).getText (parameter (0).getValueForText ("+1.00x"), 1024), "+1.00x");
+    EXPECT_EQ (parameter (2).getText (parameter (2).getValueForText ("25%"), 1024), "25%");
+    EXPECT_EQ (parameter (9).getText (parameter (9).getValueForText ("12 SLICES"), 1024), "12 SLICES");
 }
 
 TEST_F (VstHostTest, StateRestoresWhatWasSaved)
