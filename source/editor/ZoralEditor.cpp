@@ -430,6 +430,16 @@ const juce::Image& ZoralEditor::backgroundAt (const device::Mapping& mapping)
 
 void ZoralEditor::resized()
 {
+    // The window has one size, taller only while the calibration panel is open. A host that
+    // rescales the window hands it bounds measured back from its scaled size, rounded outwards
+    // (JUCE's VST3 wrapper does), which would widen it by a pixel at each change of scale.
+    const int height = calibrationPanel.isVisible() ? windowHeightWithPanel : windowHeight;
+    if (getWidth() != windowWidth || getHeight() != height)
+    {
+        setSize (windowWidth, height);
+        return;
+    }
+
     for (const auto& row : layoutTable())
         row.component->setBounds (row.bounds);
 

@@ -20,6 +20,35 @@ int knobIndex (double v, int scale) noexcept
     v = std::clamp (v, 0.0, 1.0);
     return static_cast<int> (std::lround (scale * v));
 }
+
+/** The knob position in 0..1 where 'curve', rising with the knob, reaches 'target' (or the end it
+    comes nearest to it): 60 bisection steps, the middle of the last interval. */
+template <typename Curve>
+double bisectKnob (double target, const Curve& curve) noexcept
+{
+    double lo = 0.0, hi = 1.0;
+    for (int step = 0; step < 60; ++step)
+    {
+        const double mid = (lo + hi) / 2.0;
+        if (curve (mid) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2.0;
+}
+
+/** The first knob value a parameter can hold (a float) at which 'curve' reaches 'target'; 1 when
+    it never does. Rounding the bisected position to a float may land it just short: below the
+    retrigger threshold, that is OFF. */
+template <typename Curve>
+float floatKnobReaching (double target, const Curve& curve) noexcept
+{
+    auto knob = static_cast<float> (bisectKnob (target, curve));
+    while (knob < 1.0f && curve (knob) < target)
+        knob = std::nextafter (knob, 2.0f);
+    return knob;
+}
 } // namespace
 
 double speedCurve (double knob, const FeelSettings& feel) noexcept
@@ -60,17 +89,20 @@ int sliceCountIndex (double knob) noexcept
 
 float unitySpeedKnob (const FeelSettings& feel) noexcept
 {
-    const double target = std::clamp (1.0, -feel.maxReverse, feel.maxForward);
-    double lo = 0.0, hi = 1.0;
-    for (int step = 0; step < 60; ++step)
-    {
-        const double mid = (lo + hi) / 2.0;
-        if (speedCurve (mid, feel) < target)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return static_cast<float> ((lo + hi) / 2.0);
+    return static_cast<float> (bisectKnob (std::clamp (1.0, -feel.maxReverse, feel.maxForward),
+                                           [&feel] (double knob) { return speedCurve (knob, feel); }));
+}
+
+float speedKnobFor (double rate, const FeelSettings& feel) noexcept
+{
+    return floatKnobReaching (std::isfinite (rate) ? rate : 0.0, [&feel] (double knob) { return speedCurve (knob, feel); });
+}
+
+float retrigKnobFor (double hz, const FeelSettings& feel) noexcept
+{
+    if (! std::isfinite (hz) || hz <= 0.0)
+        return 0.0f;
+    return floatKnobReaching (hz, [&feel] (double knob) { return retrigCurveHz (knob, feel); });
 }
 
 float defaultSpeedKnob() noexcept

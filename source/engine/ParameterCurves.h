@@ -26,6 +26,15 @@ int sliceCountIndex (double knob) noexcept;
     forward rate when that is below 1): 60 bisection steps on 0..1, rounded to float. */
 float unitySpeedKnob (const FeelSettings& feel) noexcept;
 
+/** [any] The speed knob position whose rate is 'rate' under 'feel': the first one a parameter can
+    hold at which the speed curve reaches it, or the nearer end for a rate beyond the curve's. */
+float speedKnobFor (double rate, const FeelSettings& feel) noexcept;
+
+/** [any] The retrigger knob position (HZ mode) whose rate is 'hz' under 'feel': 0 (off) for a
+    rate that is not above 0, the threshold for one at or below the minimum rate, 1 above the
+    maximum. */
+float retrigKnobFor (double hz, const FeelSettings& feel) noexcept;
+
 /** [any] unitySpeedKnob of the built-in feel: the default of the speed parameter. */
 float defaultSpeedKnob() noexcept;
 

@@ -8,12 +8,16 @@
 #include "engine/SyncDivisions.h"
 #include "plugin/PluginProcessor.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace zoral
 {
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using TextFunction = std::function<juce::String (float, int)>;
+using ReadFunction = std::function<float (const juce::String&)>;
 
 juce::String text (const std::string& s)
 {
@@ -25,12 +29,17 @@ juce::NormalisableRange<float> unitRange()
     return {0.0f, 1.0f};
 }
 
+/** A float parameter. 'readText' reads typed text (a host's value field, a screen reader) as its
+    value text shows it; without one, JUCE reads the leading number in the parameter's own units,
+    which is what tempo and level texts show. */
 void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
-               float defaultValue, TextFunction valueText)
+               float defaultValue, TextFunction valueText, ReadFunction readText = {})
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID{id, 1}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (valueText))));
+    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (valueText));
+    if (readText)
+        attributes = attributes.withValueFromStringFunction (std::move (readText));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1}, name, range, defaultValue,
+                                                             attributes));
 }
 
 void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices)
@@ -41,6 +50,29 @@ void addChoice (Layout& layout, const char* id, const char* name, const juce::St
 juce::String percentText (float value, int)
 {
     return juce::String (juce::roundToInt (value * 100.0f)) + "%";
+}
+
+/** The leading number of typed text; 0 without one. */
+double leadingNumber (const juce::String& typed)
+{
+    return typed.trim().getDoubleValue();
+}
+
+/** "25%", or "25", is a quarter of the way. */
+float readPercent (const juce::String& typed)
+{
+    return juce::jlimit (0.0f, 1.0f, static_cast<float> (leadingNumber (typed) / 100.0));
+}
+
+/** "12 SLICES", or "12": the knob position of the listed count nearest the number. */
+float readSliceCount (const juce::String& typed)
+{
+    const double wanted = leadingNumber (typed);
+    int nearest = 0;
+    for (int i = 1; i < static_cast<int> (std::size (chop::kSliceCounts)); ++i)
+        if (std::abs (chop::kSliceCounts[i] - wanted) < std::abs (chop::kSliceCounts[nearest] - wanted))
+            nearest = i;
+    return static_cast<float> (nearest) / static_cast<float> (std::size (chop::kSliceCounts) - 1);
 }
 
 juce::String tempoText (float value, int)
@@ -98,6 +130,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZoralAudioProcessor::createL
         return text (formatDecimals (hz, hz < 10.0 ? 2 : 1)) + " Hz";
     };
 
+    const auto readSpeed = [processor] (const juce::String& typed)
+    { return speedKnobFor (leadingNumber (typed), liveFeel (processor)); };
+
+    const auto readRetrig = [processor] (const juce::String& typed)
+    {
+        const auto* mode = processor != nullptr ? processor->retrigModeParam : nullptr;
+        if (mode != nullptr && mode->load() < 0.5f)
+        {
+            for (int i = 0; i < sync::kNumDivisions; ++i)
+                if (typed.trim().equalsIgnoreCase (sync::kDivisions[i].label))
+                    return static_cast<float> (i) / static_cast<float> (sync::kNumDivisions - 1);
+            // Anything else as JUCE reads it: the leading number as the knob position.
+            return juce::jlimit (0.0f, 1.0f, static_cast<float> (leadingNumber (typed)));
+        }
+        return retrigKnobFor (leadingNumber (typed), liveFeel (processor));
+    };
+
     const auto sampleTempoText = [processor] (float value, int)
     {
         if (value > 0.0f)
@@ -109,20 +158,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZoralAudioProcessor::createL
     };
 
     Layout layout;
-    addFloat (layout, "speed", "Playback Speed", unitRange(), defaultSpeedKnob(), speedText);
-    addFloat (layout, "retrig", "Retrigger Speed", unitRange(), 0.0f, retrigText);
-    addFloat (layout, "retrigPoint", "Retrigger Point", unitRange(), 0.0f, percentText);
+    addFloat (layout, "speed", "Playback Speed", unitRange(), defaultSpeedKnob(), speedText, readSpeed);
+    addFloat (layout, "retrig", "Retrigger Speed", unitRange(), 0.0f, retrigText, readRetrig);
+    addFloat (layout, "retrigPoint", "Retrigger Point", unitRange(), 0.0f, percentText, readPercent);
     addChoice (layout, "retrigMode", "Retrigger Mode", {"SYNC", "HZ"});
     addFloat (layout, "bpm", "Tempo (no host)", {40.0f, 300.0f, 0.01f}, 120.0f, tempoText);
     addChoice (layout, "speedMode", "Speed Mode", {"VARISPEED", "PITCH LOCK"});
     addFloat (layout, "volume", "Volume", volumeRange(), 0.0f, volumeText);
     addChoice (layout, "playMode", "Mode", {"SCRATCH", "CHOP"});
     addChoice (layout, "chopVoices", "Chop Voices", {"ONE AT A TIME", "OVERLAP"});
-    addFloat (layout, "chopSlices", "Chop Slices", unitRange(), 0.4f, sliceCountText);
-    addFloat (layout, "chopSens", "Chop Sensitivity", unitRange(), 0.5f, percentText);
+    addFloat (layout, "chopSlices", "Chop Slices", unitRange(), 0.4f, sliceCountText, readSliceCount);
+    addFloat (layout, "chopSens", "Chop Sensitivity", unitRange(), 0.5f, percentText, readPercent);
     addChoice (layout, "chopSliceMode", "Chop Slicing", {"TRANSIENT", "EVEN", "FREE"});
-    addFloat (layout, "selStart", "Selection Start", unitRange(), 0.0f, percentText);
-    addFloat (layout, "selEnd", "Selection End", unitRange(), 1.0f, percentText);
+    addFloat (layout, "selStart", "Selection Start", unitRange(), 0.0f, percentText, readPercent);
+    addFloat (layout, "selEnd", "Selection End", unitRange(), 1.0f, percentText, readPercent);
     addChoice (layout, "bpmSync", "BPM Sync", {"OFF", "ON"});
     addFloat (layout, "sampleBpm", "Sample BPM", {0.0f, 300.0f, 0.1f}, 0.0f, sampleTempoText);
     return layout;

@@ -111,6 +111,11 @@ TEST_F (VstHostTest, ValueTextsCrossTheBoundary)
     EXPECT_EQ (parameter (6).getCurrentValueAsText(), "0.0 dB");
     EXPECT_EQ (parameter (9).getCurrentValueAsText(), "8 SLICES");
     EXPECT_EQ (parameter (15).getCurrentValueAsText(), "AUTO");
+
+    // What a host's value field hands back is read in the units the parameter shows.
+    EXPECT_EQ (parameter (0).getText (parameter (0).getValueForText ("+1.00x"), 1024), "+1.00x");
+    EXPECT_EQ (parameter (2).getText (parameter (2).getValueForText ("25%"), 1024), "25%");
+    EXPECT_EQ (parameter (9).getText (parameter (9).getValueForText ("12 SLICES"), 1024), "12 SLICES");
 }
 
 TEST_F (VstHostTest, StateRestoresWhatWasSaved)
@@ -293,6 +298,32 @@ TEST_F (VstHostTest, EditorOpensAndClosesTenTimes)
         EXPECT_EQ (open.editor->getBounds().getWidth(), 965);
     }
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
+
+TEST_F (VstHostTest, EditorKeepsItsSizeThroughTheHostsScaleChanges)
+{
+    // The host's window takes the size the plug-in's view asks for at each scale. Returning to a
+    // scale gives the size that scale gave before: nothing is left over from the ones between.
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    const auto near = [&] (float scale)
+    {
+        return std::abs (open.editor->getWidth() - 965.0f * scale) <= 1.0f &&
+               std::abs (open.editor->getHeight() - 724.0f * scale) <= 1.0f;
+    };
+    for (const float scale : {1.5f, 2.0f, 1.25f, 1.75f, 1.1f, 1.0f})
+    {
+        SCOPED_TRACE (scale);
+        open.editor->setScaleFactor (scale);
+        // The view's resize reaches the host's window through the plug-in's message loop.
+        for (int wait = 0; wait < 100 && !near (scale); ++wait)
+            OpenEditor::pump (20);
+        OpenEditor::pump (50);
+        EXPECT_NEAR (open.editor->getWidth(), 965.0f * scale, 1.0f);
+        EXPECT_NEAR (open.editor->getHeight(), 724.0f * scale, 1.0f);
+    }
+    EXPECT_EQ (open.editor->getWidth(), 965);
+    EXPECT_EQ (open.editor->getHeight(), 724);
 }
 
 class VstHostPlaybackTest : public VstHostTest

@@ -171,10 +171,19 @@ class ValueTextTest : public ParameterLayoutTest, public testing::WithParamInter
 {
 };
 
-TEST_P (ValueTextTest, ShowsTheText)
+/** The value a host's value field (or a screen reader) hands over for 'typed': typed back, a text
+    means the value it shows. */
+float typedValue (juce::RangedAudioParameter& p, const juce::String& typed)
+{
+    return p.getValueForText (typed);
+}
+
+TEST_P (ValueTextTest, ShowsTheTextAndReadsItBack)
 {
     const auto& c = GetParam();
     EXPECT_EQ (textAt (c.id, c.value), c.expected);
+    auto& p = param (c.id);
+    EXPECT_EQ (p.getText (typedValue (p, c.expected), 1024), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Speed, ValueTextTest,
@@ -226,6 +235,7 @@ TEST_F (ParameterLayoutTest, RetrigInHzModeShowsTheRate)
     {
         SCOPED_TRACE (c.value);
         EXPECT_EQ (textAt (c.id, c.value), c.expected);
+        EXPECT_EQ (param (c.id).getText (typedValue (param (c.id), c.expected), 1024), c.expected);
     }
 }
 
@@ -274,11 +284,58 @@ TEST_F (ParameterLayoutTest, ChoicesShowTheirNames)
     EXPECT_EQ (param ("speedMode").getCurrentValueAsText(), "PITCH LOCK");
 }
 
-TEST_F (ParameterLayoutTest, TypedTextIsReadTheJuceWay)
+struct TypedCase
 {
-    auto& bpm = param ("bpm");
-    EXPECT_FLOAT_EQ (bpm.convertFrom0to1 (bpm.getValueForText ("133.5 BPM")), 133.5f);
-    auto& mode = param ("playMode");
-    EXPECT_EQ (mode.getValueForText ("CHOP"), 1.0f);
+    const char* id;
+    int retrigMode; ///< 0 SYNC, 1 HZ
+    const char* typed;
+    const char* shows;
+};
+
+// Typed text is read in the units its parameter shows; a number without them as well.
+const TypedCase kTyped[] = {
+    {"bpm", 0, "133.5 BPM", "133.5 BPM"},
+    {"volume", 0, "-6", "-6.0 dB"},
+    {"playMode", 0, "CHOP", "CHOP"},
+    {"retrigPoint", 0, "50", "50%"},
+    {"chopSens", 0, " 75 % ", "75%"},
+    {"selEnd", 0, "250%", "100%"},
+    {"chopSlices", 0, "12", "12 SLICES"},
+    {"chopSlices", 0, "5 SLICES", "4 SLICES"}, // the nearest count, the smaller of two as near
+    {"chopSlices", 0, "1000", "64 SLICES"},
+    {"speed", 0, "1", "+1.00x"},
+    {"speed", 0, "-0.5x", "-0.50x"},
+    {"speed", 0, "0", "+0.00x"},
+    {"speed", 0, "9x", "+2.00x"},
+    {"retrig", 0, "1/4t", "1/4T"},
+    {"retrig", 0, "OFF", "OFF"},
+    {"retrig", 1, "12", "12.0 Hz"},
+    {"retrig", 1, "0.1 Hz", "0.50 Hz"}, // below the slowest rate: the slowest, not off
+    {"retrig", 1, "500 Hz", "100.0 Hz"},
+    {"retrig", 1, "OFF", "OFF"},
+};
+
+TEST_F (ParameterLayoutTest, TypedTextIsReadAsItsParameterShowsIt)
+{
+    for (const auto& c : kTyped)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.typed + "'");
+        setChoice ("retrigMode", c.retrigMode);
+        auto& p = param (c.id);
+        EXPECT_EQ (p.getText (typedValue (p, c.typed), 1024), c.shows);
+    }
+}
+
+TEST_F (ParameterLayoutTest, TypedRatesFollowTheLiveFeel)
+{
+    zoral::FeelSettings f;
+    f.maxForward = 4.0;
+    f.retrigOff = 0.2;
+    processor.setFeel (f);
+    setChoice ("retrigMode", 1);
+    EXPECT_EQ (typedValue (param ("speed"), "+4.00x"), 1.0f);
+    EXPECT_EQ (param ("speed").getText (typedValue (param ("speed"), "3x"), 1024), "+3.00x");
+    // The slowest rate sits at the moved threshold.
+    EXPECT_EQ (param ("retrig").getText (typedValue (param ("retrig"), "0.5 Hz"), 1024), "0.50 Hz");
 }
 } // namespace

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,21 +39,10 @@ std::shared_ptr<SampleData> toneAt (double rate, double seconds = 4.0, const cha
     return zoral::test::toneSample (static_cast<int> (seconds * rate), rate, path, stretchRatio);
 }
 
-/** Knob position at which 'curve' reaches 'value' (the curves rise with the knob). */
-double knobFor (const std::function<double (double)>& curve, double value)
+/** Speed knob position for 'rate' under 'feel' (the built-in feel by default). */
+float speedKnob (double rate, const FeelSettings& feel = {})
 {
-    double lo = 0.0, hi = 1.0;
-    for (int i = 0; i < 60; ++i)
-    {
-        const double mid = 0.5 * (lo + hi);
-        (curve (mid) < value ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
-float speedKnobFor (double rate, const FeelSettings& feel = {})
-{
-    return static_cast<float> (knobFor ([&] (double v) { return zoral::speedCurve (v, feel); }, rate));
+    return zoral::speedKnobFor (rate, feel);
 }
 
 /** Everything a rig rendered, both channels, with helpers to play on and to measure. */
@@ -200,8 +188,7 @@ Clicks pitchLockRetrigger (double rate)
         auto& p = t.played;
         t.rig.set ("speedMode", 1.0f);
         t.rig.set ("retrigMode", 1.0f); // HZ
-        const double knob = knobFor ([] (double v) { return zoral::retrigCurveHz (v, FeelSettings{}); }, 7.0);
-        t.rig.set ("retrig", retrigger ? static_cast<float> (knob) : 0.0f);
+        t.rig.set ("retrig", retrigger ? zoral::retrigKnobFor (7.0, FeelSettings{}) : 0.0f);
         p.play (p.ms (1100), {noteOnAt (0, 60)});
         return p.largestStep (p.ms (100), p.length());
     };
@@ -216,7 +203,7 @@ Clicks microHoldNoteAfterLoopRestart (double rate)
     ToneRig t (rate);
     auto& p = t.played;
     t.rig.processor.setFeel (feel);
-    t.rig.set ("speed", speedKnobFor (0.02, feel));
+    t.rig.set ("speed", speedKnob (0.02, feel));
     p.play (p.ms (400), {noteOnAt (0, 60)});
     Clicks c;
     c.steady = p.largestStep (p.ms (150), p.length());
@@ -354,13 +341,13 @@ TEST (ProcessorSoundChops, TheFirstChopInANewDirectionSounds)
         Performance p (rig);
         rig.load (toneAt (48000.0));
         useTwoChops (rig, c.overlap, false);
-        rig.set ("speed", speedKnobFor (c.first));
+        rig.set ("speed", speedKnob (c.first));
         p.play (p.ms (200), {noteOnAt (0, 36), noteOffAt (p.ms (100), 36)});
         ASSERT_GT (p.peak (0, p.length()), 0.5f);
         p.play (p.ms (300));
         ASSERT_EQ (rig.processor.chopVoicesSounding.load(), 0);
 
-        rig.set ("speed", speedKnobFor (c.second));
+        rig.set ("speed", speedKnob (c.second));
         const int at = p.play (p.ms (200), {noteOnAt (0, 37)});
         EXPECT_GT (p.peak (at, p.length()), 0.5f);
     }
@@ -395,7 +382,7 @@ TEST (ProcessorSoundChops, ASliceSoundsOnlyItsOwnFrames)
         Performance p (rig);
         rig.load (zoral::test::makeSample ({tone, tone}));
         useTwoChops (rig, true, c.pitchLock);
-        rig.set ("speed", speedKnobFor (c.rate));
+        rig.set ("speed", speedKnob (c.rate));
         p.play (512, {noteOnAt (0, forward ? 36 : 37)});
         // Held until the slice has played out and released.
         while (rig.processor.chopVoicesSounding.load() > 0 && p.length() < 10 * half)
@@ -427,7 +414,7 @@ TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
     for (const double rate : {1.0, -1.0})
     {
         SCOPED_TRACE (rate);
-        rig.set ("speed", speedKnobFor (rate));
+        rig.set ("speed", speedKnob (rate));
         const int at = p.play (512, {noteOnAt (0, 37)});
         EXPECT_GT (p.peak (at, p.length()), 0.5f);
         // The slice holds 0.1 of the sample inside the selection: 0.4 s at 1x, held for a second.
