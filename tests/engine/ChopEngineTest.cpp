@@ -227,6 +227,46 @@ TEST (ChopEngineRelease, SliceEdgeEndsEachChopInEitherDirection)
     }
 }
 
+TEST (ChopEngineRelease, ASliceShorterThanTwoReleasesOpensAndFadesOutOnItsEdge)
+{
+    // The gate closed one full release (720 frames at 48 kHz) before the edge, so on a shorter
+    // slice it closed on the first frame: the envelope never opened and the key was silent (a
+    // half-second sample cut into 64, or a second of it at twice the speed).
+    struct ShortSlice
+    {
+        const char* name;
+        int frames;
+        double sampleRate;
+        double rate;
+    };
+    const ShortSlice cases[] = {
+        {"0.5 s in 64 slices", 24000, 48000.0, 1.0},
+        {"0.5 s in 64 slices, backwards", 24000, 48000.0, -1.0},
+        {"1 s in 64 slices at twice the speed", 48000, 48000.0, 2.0},
+        {"0.25 s in 64 slices", 12000, 48000.0, 1.0},
+        {"0.5 s at 96 kHz in 64 slices", 48000, 96000.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChopRig rig (makeSample ({test::constant (c.frames, 0.5f)}, c.sampleRate), 64, c.rate);
+        ASSERT_EQ (rig.engine.getSliceCount(), 64);
+        rig.engine.noteOn (40);
+        const auto& voice = rig.engine.getVoice (0);
+        const double edge = c.rate > 0.0 ? voice.getSliceEnd() : voice.getSliceStart();
+        float widest = 0.0f;
+        for (int i = 0; i < 4000 && voice.isAudible(); ++i)
+        {
+            rig.run (1);
+            widest = std::max (widest, voice.getEnv());
+        }
+        EXPECT_GE (widest, 0.95f);
+        EXPECT_FALSE (voice.isAudible());
+        // The fade ends on the edge, within a frame's travel.
+        EXPECT_NEAR (voice.getRecordPlayer().getPosition(), edge, std::abs (c.rate) * c.sampleRate / 48000.0 + 1e-9);
+    }
+}
+
 TEST (ChopEngineSample, ACopyAtAnotherLengthPlaysOnWhereItWas)
 {
     // A BPM SYNC copy of what sounds: the chop goes on at the same place in the music, its key

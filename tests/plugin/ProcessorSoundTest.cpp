@@ -463,6 +463,52 @@ TEST (ProcessorSoundChops, ASliceSoundsOnlyItsOwnFrames)
     }
 }
 
+TEST (ProcessorSoundChops, EveryKeySoundsAtEverySliceCountOfAShortSample)
+{
+    // Half a second cut into 48 or 64 equal slices, or by hand every 10 ms: the gate closed a
+    // full release before each slice's edge, on its first frame, and every key was silent.
+    const int frames = 24000;
+    for (const double rate : {44100.0, 96000.0})
+    {
+        for (int knob = 0; knob <= 11; ++knob)
+        {
+            const bool byHand = knob == 11;
+            SCOPED_TRACE (std::to_string (rate) +
+                          (byHand ? " Hz, cut every 10 ms" : " Hz, slices knob " + std::to_string (knob)));
+            ProcessorRig rig (2, rate, 512);
+            Performance p (rig);
+            rig.load (toneAt (48000.0, frames / 48000.0));
+            rig.set ("playMode", 1.0f);
+            rig.set ("chopVoices", 1.0f);
+            if (byHand)
+            {
+                std::vector<int> bounds;
+                for (int b = 0; b < frames && bounds.size() <= 64; b += 480)
+                    bounds.push_back (b);
+                rig.set ("chopSliceMode", 2.0f);
+                rig.processor.publishFreeSlices (zoral::test::sliceSet (bounds));
+            }
+            else
+            {
+                rig.set ("chopSliceMode", 1.0f);
+                rig.set ("chopSlices", static_cast<float> (knob) / 10.0f);
+            }
+            p.play (512);
+            const int count = rig.processor.chopSliceCount.load();
+            ASSERT_EQ (count, byHand ? 49 : zoral::chop::kSliceCounts[knob]);
+            for (int key = 36; key < 36 + count; ++key)
+            {
+                const int at = p.play (512, {noteOnAt (0, key), noteOffAt (511, key)});
+                while (rig.processor.chopVoicesSounding.load() > 0)
+                    p.play (512);
+                EXPECT_GT (p.peak (at, p.length()), 0.3f) << "key " << key;
+            }
+            p.play (512, {noteOnAt (0, 36 + count)});
+            EXPECT_EQ (rig.processor.chopVoicesSounding.load(), 0) << "the key past the last slice";
+        }
+    }
+}
+
 TEST (ProcessorSoundChops, TheLastHandPlacedSliceEndsWhereTheSelectionEnds)
 {
     // The last hand-placed cut is the sample's end, beyond a selection that ends at 60 %: the head
