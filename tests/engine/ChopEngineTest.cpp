@@ -400,6 +400,39 @@ TEST (ChopEngineReports, SoundingSlicesVoicesAndPlayhead)
     EXPECT_EQ (rig.engine.getChopPlayhead(), -1.0);
 }
 
+TEST (ChopEngineReports, SlicesCutAgainShowTheSliceEachHeadIsIn)
+{
+    // Keys 38 and 43 play frames 11999.. and 41999.. of eight slices. Cut again while they sound,
+    // the report went on naming slices 2 and 7 of the new cuts: other stretches of the sample than
+    // the ones heard, or none at all.
+    struct Recut
+    {
+        const char* name;
+        void (*apply) (ChopEngine&);
+        std::uint64_t sounding;
+    };
+    const Recut cases[] = {
+        {"sixteen slices", [] (ChopEngine& e) { e.setSlicing (16, 0.5, true); }, (1ull << 4) | (1ull << 14)},
+        {"two slices", [] (ChopEngine& e) { e.setSlicing (2, 0.5, true); }, (1ull << 0) | (1ull << 1)},
+        {"transient, no onsets: one slice", [] (ChopEngine& e) { e.setSlicing (8, 0.5, false); }, 1ull},
+        {"cut by hand", [] (ChopEngine& e) { e.setFreeSlices (test::sliceSet ({0, 40000, 48000})); },
+         (1ull << 0) | (1ull << 1)},
+        {"selection leaving the first behind", [] (ChopEngine& e) { e.setSelection (0.5, 1.0); }, 1ull << 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChopRig rig (constantSample());
+        rig.engine.setOverlap (true);
+        rig.engine.noteOn (38);
+        rig.engine.noteOn (43);
+        rig.run (100);
+        ASSERT_EQ (rig.engine.getSoundingMask(), (1ull << 2) | (1ull << 7));
+        c.apply (rig.engine);
+        EXPECT_EQ (rig.engine.getSoundingMask(), c.sounding);
+    }
+}
+
 TEST (ChopEngineRender, IdleVoicesAddNothingAndNoChannelsStillAdvance)
 {
     ChopRig rig (constantSample());
