@@ -237,13 +237,14 @@ int ChopEngine::chooseVoice() const noexcept
 void ChopEngine::recomputeSlices() noexcept
 {
     if (sample == nullptr || !isValid (*sample))
-    {
         slices.count = 0;
-        return;
+    else
+    {
+        const auto region = chop::selectionRange (selectionStart, selectionEnd, sample->numFrames);
+        chop::choose (sample->numFrames, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing,
+                      slices, region.start, region.end);
     }
-    const auto region = chop::selectionRange (selectionStart, selectionEnd, sample->numFrames);
-    chop::choose (sample->numFrames, sample->sampleRate, sample->onsets, requestedSlices, sensitivity, evenSlicing,
-                  slices, region.start, region.end);
+    findSoundingSlices();
 }
 
 void ChopEngine::endFreeSlicesAtSelection() noexcept
@@ -251,6 +252,24 @@ void ChopEngine::endFreeSlicesAtSelection() noexcept
     // The last slice sounds as far as the selection reaches, and no further.
     if (sample != nullptr && isValid (*sample))
         chop::endAtSelection (slices, chop::selectionRange (selectionStart, selectionEnd, sample->numFrames));
+    findSoundingSlices();
+}
+
+void ChopEngine::findSoundingSlices() noexcept
+{
+    // Cut again, a sounding voice plays on where it was: it now sounds in the slice its head is
+    // in, or in none when the cuts left it outside them all.
+    for (int v = 0; v < numVoices; ++v)
+    {
+        if (voiceSlice[v] < 0)
+            continue;
+        const double position = voices[v].getRecordPlayer().getPosition();
+        int found = -1;
+        for (int i = 0; i < slices.count && found < 0; ++i)
+            if (position >= slices.bounds[i] && position < slices.bounds[i + 1])
+                found = i;
+        voiceSlice[v] = found;
+    }
 }
 
 } // namespace zoral

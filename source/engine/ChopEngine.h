@@ -120,6 +120,8 @@ private:
     int chooseVoice() const noexcept;
     void recomputeSlices() noexcept;
     void endFreeSlicesAtSelection() noexcept;
+    /** Each voice's slice again after the cuts changed: the one its record head is in. */
+    void findSoundingSlices() noexcept;
 
     ZoralVoice voices[numVoices];
     int voiceNote[numVoices];               ///< key each voice holds, -1 none

@@ -108,9 +108,35 @@ void ScratchPlayer::updateSpan() noexcept
 {
     spanLo = regionActive ? std::max (regionStart, 0.0) : 0.0;
     spanHi = regionActive ? std::min (regionEnd, lastPosition) : lastPosition;
-    // Running heads follow a new region at once, each inside its own limit.
-    for (int h = 0; h < numHeads; ++h)
-        boundHead (heads[h], headLimits[h], spanLo, spanHi);
+    // Running heads follow a new region at once, each inside its own limit. Heads fading out
+    // keep reaching where they are, so they fade on from there.
+    for (int h = 1; h < numHeads; ++h)
+    {
+        auto& head = heads[h];
+        const double position = head.position;
+        boundHead (head, headLimits[h], spanLo, spanHi);
+        if (head.active)
+        {
+            head.lo = std::min (head.lo, std::max (position, 0.0));
+            head.hi = std::max (head.hi, std::min (position, lastPosition));
+        }
+    }
+
+    // A current head the region leaves behind crossfades to where it may read instead of jumping
+    // there, which would click. A move of a frame or less is a step playing makes anyway.
+    ReadHead bounded = heads[0];
+    boundHead (bounded, headLimits[0], spanLo, spanHi);
+    const double target = clampOf (bounded, bounded.position);
+    if (!readable || !heads[0].active || std::abs (target - bounded.position) <= 1.0)
+    {
+        heads[0] = bounded;
+        return;
+    }
+    const Limit limit = headLimits[0];
+    restartHeads (heads, headLimits, fadeSamples);
+    headLimits[0] = limit;
+    boundHead (heads[0], limit, spanLo, spanHi);
+    heads[0].position = target;
 }
 
 ScratchPlayer::ReadHead& ScratchPlayer::restartHeads (ReadHead* heads, Limit* limits, double fadeLength) noexcept

@@ -271,8 +271,21 @@ void ZoralVoice::playSlice (int firstFrame, int lastFrame) noexcept
         recordPlayer.setCurrentRate (recordPlayer.getTargetRate());
     recordPlayer.restartAt (recordPlayer.getTargetRate() < 0.0 ? end : start, recordPlayer.getFadeSamples());
     takeSliceEdges();
+    fitReleaseToSlice();
     recenterHold();
     grainRestart = true;
+}
+
+void ZoralVoice::fitReleaseToSlice() noexcept
+{
+    // The gate closes one full release's travel before the slice's edge. On a slice shorter than
+    // two of them it would close before the envelope opened, and the key would not sound: such a
+    // slice fades out over its second half instead, at the speed the knob asks for.
+    const float fullRelease = rampStep (config::envelopeReleaseMs, hostSampleRate);
+    const double half = 0.5 * (sliceEnd - sliceStart);
+    const double travelPerFrame = std::abs (recordPlayer.getTargetRate()) * sampleToHostRatio();
+    const bool fits = half <= 0.0 || travelPerFrame / fullRelease <= half;
+    releaseStep = fits ? fullRelease : static_cast<float> (travelPerFrame / half);
 }
 
 double ZoralVoice::getPlayhead() const noexcept

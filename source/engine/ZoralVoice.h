@@ -183,6 +183,9 @@ private:
     /** The slice edges the release watches: the reach of the record's current head, which is the
         slice inside the selection. */
     void takeSliceEdges() noexcept;
+    /** The release of the slice just started: the full one, or on a slice too short for it a
+        quicker one that ends on the slice's edge from its middle. */
+    void fitReleaseToSlice() noexcept;
     /** Where restarts jump: the retrigger point inside the selection. Only with a readable record. */
     double restartPoint() const noexcept;
     /** Sample rate / output rate of the record's sample; 1 without a sample. The record keeps it

@@ -4,8 +4,10 @@
 // one-frame-at-a-time implementation, so any change meant as a pure speed-up must leave each of
 // them untouched. (The two chop scripts were recorded again when chops started at the knob's
 // speed instead of the one an idle voice had kept, kept pitch-locked grains inside their slice
-// and let a reverse chop after a forward one sound.) The block calls must give exactly the frames of the per-frame
-// calls, in those scripts and in random performances that change every control at random moments.
+// and let a reverse chop after a forward one sound; the pitch-locked one again when slices too
+// short for a full release got a quicker one.) The block calls must give exactly the frames of the
+// per-frame calls, in those scripts and in random performances that change every control at
+// random moments.
 #include "engine/ChopEngine.h"
 #include "engine/ZoralVoice.h"
 
@@ -498,7 +500,7 @@ TEST (RenderChecksums, EveryModeRendersTheRecordedBitsFrameByFrameAndInBlocks)
         {"drain", drain, 0x0b7e294df151e438ull},
         {"chop, stereo", chopStereo, 0x31cda54f8c6566c8ull},
         {"chop, mono sample", chopMono, 0x2c4d28dcf432b5dfull},
-        {"chop, pitch-locked slices to their edges", chopPitchLockedToTheEdges, 0x47d78fc63c054dd2ull},
+        {"chop, pitch-locked slices to their edges", chopPitchLockedToTheEdges, 0x6615a19b30c64606ull},
     };
     for (const auto& script : scripts)
     {

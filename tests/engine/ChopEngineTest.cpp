@@ -227,6 +227,46 @@ TEST (ChopEngineRelease, SliceEdgeEndsEachChopInEitherDirection)
     }
 }
 
+TEST (ChopEngineRelease, ASliceShorterThanTwoReleasesOpensAndFadesOutOnItsEdge)
+{
+    // The gate closed one full release (720 frames at 48 kHz) before the edge, so on a shorter
+    // slice it closed on the first frame: the envelope never opened and the key was silent (a
+    // half-second sample cut into 64, or a second of it at twice the speed).
+    struct ShortSlice
+    {
+        const char* name;
+        int frames;
+        double sampleRate;
+        double rate;
+    };
+    const ShortSlice cases[] = {
+        {"0.5 s in 64 slices", 24000, 48000.0, 1.0},
+        {"0.5 s in 64 slices, backwards", 24000, 48000.0, -1.0},
+        {"1 s in 64 slices at twice the speed", 48000, 48000.0, 2.0},
+        {"0.25 s in 64 slices", 12000, 48000.0, 1.0},
+        {"0.5 s at 96 kHz in 64 slices", 48000, 96000.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChopRig rig (makeSample ({test::constant (c.frames, 0.5f)}, c.sampleRate), 64, c.rate);
+        ASSERT_EQ (rig.engine.getSliceCount(), 64);
+        rig.engine.noteOn (40);
+        const auto& voice = rig.engine.getVoice (0);
+        const double edge = c.rate > 0.0 ? voice.getSliceEnd() : voice.getSliceStart();
+        float widest = 0.0f;
+        for (int i = 0; i < 4000 && voice.isAudible(); ++i)
+        {
+            rig.run (1);
+            widest = std::max (widest, voice.getEnv());
+        }
+        EXPECT_GE (widest, 0.95f);
+        EXPECT_FALSE (voice.isAudible());
+        // The fade ends on the edge, within a frame's travel.
+        EXPECT_NEAR (voice.getRecordPlayer().getPosition(), edge, std::abs (c.rate) * c.sampleRate / 48000.0 + 1e-9);
+    }
+}
+
 TEST (ChopEngineSample, ACopyAtAnotherLengthPlaysOnWhereItWas)
 {
     // A BPM SYNC copy of what sounds: the chop goes on at the same place in the music, its key
@@ -358,6 +398,39 @@ TEST (ChopEngineReports, SoundingSlicesVoicesAndPlayhead)
     EXPECT_EQ (rig.engine.getSoundingMask(), 0u);
     EXPECT_EQ (rig.engine.getVoicesSounding(), 0);
     EXPECT_EQ (rig.engine.getChopPlayhead(), -1.0);
+}
+
+TEST (ChopEngineReports, SlicesCutAgainShowTheSliceEachHeadIsIn)
+{
+    // Keys 38 and 43 play frames 11999.. and 41999.. of eight slices. Cut again while they sound,
+    // the report went on naming slices 2 and 7 of the new cuts: other stretches of the sample than
+    // the ones heard, or none at all.
+    struct Recut
+    {
+        const char* name;
+        void (*apply) (ChopEngine&);
+        std::uint64_t sounding;
+    };
+    const Recut cases[] = {
+        {"sixteen slices", [] (ChopEngine& e) { e.setSlicing (16, 0.5, true); }, (1ull << 4) | (1ull << 14)},
+        {"two slices", [] (ChopEngine& e) { e.setSlicing (2, 0.5, true); }, (1ull << 0) | (1ull << 1)},
+        {"transient, no onsets: one slice", [] (ChopEngine& e) { e.setSlicing (8, 0.5, false); }, 1ull},
+        {"cut by hand", [] (ChopEngine& e) { e.setFreeSlices (test::sliceSet ({0, 40000, 48000})); },
+         (1ull << 0) | (1ull << 1)},
+        {"selection leaving the first behind", [] (ChopEngine& e) { e.setSelection (0.5, 1.0); }, 1ull << 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChopRig rig (constantSample());
+        rig.engine.setOverlap (true);
+        rig.engine.noteOn (38);
+        rig.engine.noteOn (43);
+        rig.run (100);
+        ASSERT_EQ (rig.engine.getSoundingMask(), (1ull << 2) | (1ull << 7));
+        c.apply (rig.engine);
+        EXPECT_EQ (rig.engine.getSoundingMask(), c.sounding);
+    }
 }
 
 TEST (ChopEngineRender, IdleVoicesAddNothingAndNoChannelsStillAdvance)

@@ -382,9 +382,18 @@ TEST (ScratchPlayerLimit, EachHeadKeepsTheLimitItStartedWith)
     EXPECT_DOUBLE_EQ (player.getHead (0).hi, 55.0);
     EXPECT_DOUBLE_EQ (player.getHead (1).lo, 15.0);
     EXPECT_DOUBLE_EQ (player.getHead (1).hi, 20.0);
+    // A region that leaves the current head behind crossfades it there: the head heard fades out
+    // where it is, a new one rises on the region's end.
+    const double heard = player.getHead (0).position;
     player.setRegion (70.0, 90.0);
     EXPECT_DOUBLE_EQ (player.getHead (0).lo, 70.0);
     EXPECT_DOUBLE_EQ (player.getHead (0).hi, 70.0);
+    EXPECT_DOUBLE_EQ (player.getHead (0).position, 70.0);
+    EXPECT_FLOAT_EQ (player.getHead (0).gain, 0.0f);
+    EXPECT_DOUBLE_EQ (player.getHead (1).position, heard);
+    EXPECT_FLOAT_EQ (player.getHead (1).targetGain, 0.0f);
+    player.renderHeads (frame, 1);
+    EXPECT_DOUBLE_EQ (player.getHead (1).position, heard + 1.0);
 
     player.clearLimit();
     player.clearRegion();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a player hears when the engine jumps: restarts that land on top of each other, chops in
-// both directions, pitch-locked slices next to loud neighbours, the last hand-placed slice under a
-// shortened selection. Driven through processBlock with the built-in feel (rate smoothing on).
+// both directions, pitch-locked slices next to loud neighbours, a selection moved away from what
+// sounds, the last hand-placed slice under a shortened selection. Driven through processBlock with
+// the built-in feel (rate smoothing on).
 //
 // A click is measured as the largest change between two adjacent output samples around the
 // event, against the same figure in steady playback of the same sound.
@@ -276,6 +277,56 @@ Clicks otherFileUnderChopVoices (double rate)
     return sampleSwap (rate, otherFile (rate), true);
 }
 
+/** The selection moved (to 'selStart'..'selEnd') under a held SCRATCH note, or under CHOP 'keys'
+    held on eight EVEN slices, so that the sounding heads lie outside it. */
+Clicks selectionMovedUnder (double rate, std::vector<int> keys, bool overlap, float selStart, float selEnd)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    const bool chop = !keys.empty();
+    std::vector<MidiAt> notes = {noteOnAt (0, 60)};
+    if (chop)
+    {
+        t.rig.set ("playMode", 1.0f);
+        t.rig.set ("chopSliceMode", 1.0f);
+        t.rig.set ("chopVoices", overlap ? 1.0f : 0.0f);
+        notes.clear();
+        for (const int key : keys)
+            notes.push_back (noteOnAt (0, key));
+    }
+    p.play (p.ms (300) + p.ms (1.3), notes);
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    t.rig.set ("selStart", selStart);
+    t.rig.set ("selEnd", selEnd);
+    const int at = p.play (p.ms (60));
+    c.atEvents = p.largestStep (at - 1, at + p.ms (30));
+    return c;
+}
+
+// 300 ms into the four-second tone the heads stand near 0.075 of it (slice 0), 0.325 (slice 2)
+// and 0.575 (slice 4).
+
+Clicks selectionStartPassesTheHeadUnderANote (double rate)
+{
+    return selectionMovedUnder (rate, {}, false, 0.5f, 1.0f);
+}
+
+Clicks selectionStartPassesASoundingChop (double rate)
+{
+    return selectionMovedUnder (rate, {36}, false, 0.5f, 1.0f);
+}
+
+Clicks selectionStartCutsIntoASoundingChop (double rate)
+{
+    return selectionMovedUnder (rate, {36}, false, 0.1f, 1.0f);
+}
+
+Clicks selectionEndFallsBehindOverlappingChops (double rate)
+{
+    return selectionMovedUnder (rate, {36, 38, 40}, true, 0.0f, 0.05f);
+}
+
 using RestartClickTest = NamedCaseTest<ClickCase>;
 
 TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
@@ -290,7 +341,8 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 }
 
 // Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
-// of up to the whole signal where a delivered sample cut the sounding one off.
+// of up to the whole signal where a delivered sample cut the sounding one off, of 0.49 to 1.0
+// where a selection moved away from the sounding heads made them jump to its edge.
 INSTANTIATE_TEST_SUITE_P (
     ProcessorSound, RestartClickTest,
     testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
@@ -301,7 +353,11 @@ INSTANTIATE_TEST_SUITE_P (
                      ClickCase{"StretchedCopyArrivingUnderANote", stretchedCopyUnderANote},
                      ClickCase{"OtherFileArrivingUnderANote", otherFileUnderANote},
                      ClickCase{"StretchedCopyArrivingUnderChopVoices", stretchedCopyUnderChopVoices},
-                     ClickCase{"OtherFileArrivingUnderChopVoices", otherFileUnderChopVoices}),
+                     ClickCase{"OtherFileArrivingUnderChopVoices", otherFileUnderChopVoices},
+                     ClickCase{"SelectionStartPassingTheHeadUnderANote", selectionStartPassesTheHeadUnderANote},
+                     ClickCase{"SelectionStartPassingASoundingChop", selectionStartPassesASoundingChop},
+                     ClickCase{"SelectionStartCuttingIntoASoundingChop", selectionStartCutsIntoASoundingChop},
+                     ClickCase{"SelectionEndFallingBehindOverlappingChops", selectionEndFallsBehindOverlappingChops}),
     CaseName{});
 
 //==================================================================================================
@@ -391,6 +447,52 @@ TEST (ProcessorSoundChops, ASliceSoundsOnlyItsOwnFrames)
         // Reading between the slice's first two frames, the four-point interpolation still weighs
         // the neighbour's last frame a little (0.011 here): nothing like the tone itself.
         EXPECT_LT (p.peak (0, p.length()), 0.02f);
+    }
+}
+
+TEST (ProcessorSoundChops, EveryKeySoundsAtEverySliceCountOfAShortSample)
+{
+    // Half a second cut into 48 or 64 equal slices, or by hand every 10 ms: the gate closed a
+    // full release before each slice's edge, on its first frame, and every key was silent.
+    const int frames = 24000;
+    for (const double rate : {44100.0, 96000.0})
+    {
+        for (int knob = 0; knob <= 11; ++knob)
+        {
+            const bool byHand = knob == 11;
+            SCOPED_TRACE (std::to_string (rate) +
+                          (byHand ? " Hz, cut every 10 ms" : " Hz, slices knob " + std::to_string (knob)));
+            ProcessorRig rig (2, rate, 512);
+            Performance p (rig);
+            rig.load (toneAt (48000.0, frames / 48000.0));
+            rig.set ("playMode", 1.0f);
+            rig.set ("chopVoices", 1.0f);
+            if (byHand)
+            {
+                std::vector<int> bounds;
+                for (int b = 0; b < frames && bounds.size() <= 64; b += 480)
+                    bounds.push_back (b);
+                rig.set ("chopSliceMode", 2.0f);
+                rig.processor.publishFreeSlices (zoral::test::sliceSet (bounds));
+            }
+            else
+            {
+                rig.set ("chopSliceMode", 1.0f);
+                rig.set ("chopSlices", static_cast<float> (knob) / 10.0f);
+            }
+            p.play (512);
+            const int count = rig.processor.chopSliceCount.load();
+            ASSERT_EQ (count, byHand ? 49 : zoral::chop::kSliceCounts[knob]);
+            for (int key = 36; key < 36 + count; ++key)
+            {
+                const int at = p.play (512, {noteOnAt (0, key), noteOffAt (511, key)});
+                while (rig.processor.chopVoicesSounding.load() > 0)
+                    p.play (512);
+                EXPECT_GT (p.peak (at, p.length()), 0.3f) << "key " << key;
+            }
+            p.play (512, {noteOnAt (0, 36 + count)});
+            EXPECT_EQ (rig.processor.chopVoicesSounding.load(), 0) << "the key past the last slice";
+        }
     }
 }
 
