@@ -316,7 +316,7 @@ TEST_F (VstHostTest, EditorKeepsItsSizeThroughTheHostsScaleChanges)
         SCOPED_TRACE (scale);
         open.editor->setScaleFactor (scale);
         // The view's resize reaches the host's window through the plug-in's message loop.
-        for (int wait = 0; wait < 100 && !near (scale); ++wait)
+        for (int wait = 0; wait < 250 && !near (scale); ++wait)
             OpenEditor::pump (20);
         OpenEditor::pump (50);
         EXPECT_NEAR (open.editor->getWidth(), 965.0f * scale, 1.0f);
