@@ -3,6 +3,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include "engine/FileKinds.h"
+
 namespace zoral
 {
 namespace
@@ -40,7 +42,9 @@ void ZoralAudioProcessor::saveFeelToDisk() const
 bool ZoralAudioProcessor::loadFeelFromDisk()
 {
     const auto file = feelFile();
-    if (!file.existsAsFile())
+    // A named pipe in its place would hold the constructor, and the host adding the instrument,
+    // until something wrote into it: read like a missing file.
+    if (!file.existsAsFile() || isSpecialFile (file))
         return false;
 
     FeelSettings read;

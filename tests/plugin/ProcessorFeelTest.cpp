@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -98,6 +105,50 @@ TEST_F (ProcessorFeelTest, AFolderInPlaceOfTheFileLeavesTheDefaults)
     ZoralAudioProcessor p;
     EXPECT_EQ (p.feelVersion.load(), 2);
     EXPECT_FALSE (p.loadFeelFromDisk());
+}
+
+TEST_F (ProcessorFeelTest, ANamedPipeInPlaceOfTheFileIsNotReadAndLeavesTheDefaults)
+{
+    // Opening a named pipe for reading waits for a writer: the host froze as it added the
+    // instrument. Should the constructor open the pipe after all, a writer steps in with a value
+    // (it can only open the pipe while a reader waits on it), so the test ends either way and the
+    // value shows that the pipe was read.
+    ASSERT_TRUE (ZoralAudioProcessor::calibrationDir().createDirectory());
+    const auto path = feelFile().getFullPathName().toStdString();
+    ASSERT_EQ (mkfifo (path.c_str(), 0644), 0);
+
+    std::atomic<bool> done{false};
+    std::thread writer (
+        [&]
+        {
+            while (!done.load())
+            {
+                if (const int fd = open (path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                {
+                    const std::string text = "ZORAL CALIBRATION v1\n playback: maxReverse=3.000\n";
+                    [[maybe_unused]] const auto written = write (fd, text.data(), text.size());
+                    close (fd);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    {
+        ZoralAudioProcessor p;
+        const bool readAgain = p.loadFeelFromDisk();
+        done.store (true);
+        writer.join();
+        EXPECT_EQ (p.feelVersion.load(), 2);
+        expectFeel (liveFeel (p), FeelSettings{});
+        EXPECT_FALSE (readAgain);
+
+        // Saving puts a plain file in the pipe's place, which the next instance reads.
+        FeelSettings saved;
+        saved.maxForward = 3.0;
+        p.setFeel (saved);
+        p.saveFeelToDisk();
+    }
+    ZoralAudioProcessor next;
+    EXPECT_EQ (liveFeel (next).maxForward, 3.0);
 }
 
 TEST_F (ProcessorFeelTest, SavedFileHasCrLfLineEndsAndNoByteOrderMark)

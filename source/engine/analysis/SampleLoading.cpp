@@ -2,6 +2,7 @@
 #include "engine/analysis/SampleLoading.h"
 
 #include "engine/EngineConfig.h"
+#include "engine/FileKinds.h"
 #include "engine/analysis/OnsetDetection.h"
 #include "engine/analysis/TempoEstimate.h"
 #include "engine/analysis/WorkerThreads.h"
@@ -15,10 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-
-#if !JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 namespace zoral
 {
@@ -136,21 +133,6 @@ bool hasNarrowerOggStream (const juce::File& file)
             narrower = true;
     ov_clear (&ogg);
     return narrower;
-}
-
-/** True for a path that names something other than a plain file once links are followed: a named
-    pipe, whose opening waits for a writer that may never come (a pipe named like a sound file held
-    the one load thread for good, and every later load queued behind it), a socket or a device. No
-    such thing holds a sound file. */
-bool isSpecialFile (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused (file);
-    return false;
-#else
-    struct stat info{};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG (info.st_mode);
-#endif
 }
 
 bool stopped (const StopRequest& stopRequested)
