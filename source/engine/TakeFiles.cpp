@@ -4,7 +4,9 @@
 #include "engine/EngineConfig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,11 +18,50 @@ juce::File folder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Morvenza TAVO");
 }
 
+namespace
+{
+
+enum class Claim
+{
+    made,
+    taken,
+    failed
+};
+
+/** Creates 'file' empty, only if nothing is there yet (not even a link to nowhere): one step, so
+    that of two programs after the same name exactly one gets it. */
+Claim claim (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    FILE* f = _wfopen (file.getFullPathName().toWideCharPointer(), L"wx");
+#else
+    FILE* f = std::fopen (file.getFullPathName().toRawUTF8(), "wx");
+#endif
+    if (f != nullptr)
+    {
+        std::fclose (f);
+        return Claim::made;
+    }
+    return errno == EEXIST ? Claim::taken : Claim::failed;
+}
+
+} // namespace
+
 juce::File newFile (const juce::String& prefix, juce::Time when)
 {
     const juce::File dir = folder();
     dir.createDirectory();
-    return dir.getChildFile (prefix + when.formatted ("%Y-%m-%d %H.%M.%S") + ".wav").getNonexistentSibling();
+    // Looking for a free name and then opening it would let another program (a host that runs
+    // each instance on its own) find the same name in between: both takes went into one file,
+    // and one of them was lost.
+    const juce::String name = prefix + when.formatted ("%Y-%m-%d %H.%M.%S");
+    for (int n = 1;; ++n)
+    {
+        const auto file = dir.getChildFile (n == 1 ? name + ".wav" : name + " (" + juce::String (n) + ").wav");
+        const auto result = claim (file);
+        if (result != Claim::taken)
+            return file; // when it failed, opening it fails the same way and tells the caller
+    }
 }
 
 namespace
@@ -77,12 +118,19 @@ private:
     juce::int64 furthest = 0;
 };
 
+/** Whether 'file' is there with something in it: an empty file is the one newFile made for the
+    writer, removed again like a file the writer made when nothing good comes of it. */
+bool holdsSomething (const juce::File& file)
+{
+    return file.exists() && (file.isDirectory() || file.getSize() > 0);
+}
+
 } // namespace
 
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
                                                           std::shared_ptr<std::atomic<bool>> writeFailed)
 {
-    const bool existedBefore = file.exists();
+    const bool existedBefore = holdsSomething (file);
     auto stream = std::make_unique<CheckedFileStream> (
         file, writeFailed != nullptr ? std::move (writeFailed) : std::make_shared<std::atomic<bool>> (false));
     if (stream->failedToOpen())
@@ -114,7 +162,7 @@ bool isWholeSelection (double selStart, double selEnd) noexcept
 
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file)
 {
-    const bool existedBefore = file.exists();
+    const bool existedBefore = holdsSomething (file);
     const auto failed = std::make_shared<std::atomic<bool>> (false);
     auto writer = createWavWriter (file, sample.sampleRate, sample.numChannels, failed);
     if (writer == nullptr)

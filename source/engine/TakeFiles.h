@@ -20,8 +20,10 @@ inline constexpr const char* selectionPrefix = "TAVO selection ";
 juce::File folder();
 
 /** [message] Creates folder() when missing (a failure shows later, when the file cannot be opened)
-    and returns a file in it that does not exist yet: prefix + the local time 'when' as
-    "%Y-%m-%d %H.%M.%S" + ".wav", or its first free numbered sibling. Creates no file. */
+    and returns a new, empty file in it that this call created: prefix + the local time 'when' as
+    "%Y-%m-%d %H.%M.%S" + ".wav", or its first free numbered sibling (" (2)", " (3)" ...). The
+    name is taken in one step, so no other program can be given it too. When nothing can be
+    created there, the first such name is returned and no file is made. */
 juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::getCurrentTime());
 
 /** [message] A 24-bit PCM WAV writer on 'file' at 'sampleRate' with numChannels channels in the
@@ -30,7 +32,7 @@ juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::ge
     refuses fails the writer's write that gave it and the header counts only frames on disk. The
     writer owns the stream; deleting it completes the header and closes the file.
     Returns null when the stream cannot be opened or no writer can be made; then nothing stays
-    open and a file this call created is removed again.
+    open and a file this call created, or the empty one newFile made, is removed again.
     'writeFailed', when given, turns true on whichever thread writes as soon as the file refuses a
     byte (a full disk), and at the latest when the writer is deleted. */
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
@@ -43,7 +45,7 @@ bool isWholeSelection (double selStart, double selEnd) noexcept;
 /** [message] Writes frames 'range' of every channel of 'sample' as a 24-bit WAV at the sample's
     own rate and channel count into 'file' (see createWavWriter). 'range' must lie inside the
     sample. Returns false when the file could not be created or did not take every byte (a full
-    disk); a file this call created is then removed again. */
+    disk); a file this call created, or the empty one newFile made, is then removed again. */
 bool writeFrames (const SampleData& sample, chop::FrameRange range, const juce::File& file);
 
 } // namespace zoral::takefiles

@@ -9,6 +9,12 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zoral::takefiles
 {
@@ -37,15 +43,82 @@ TEST_F (TakeFilesTest, NamesCarryPrefixAndLocalTimeAndNeverRepeat)
     EXPECT_TRUE (folder().isDirectory()) << "the folder is created when missing";
     EXPECT_EQ (first.getParentDirectory(), folder());
     EXPECT_EQ (first.getFileName(), "TAVO take 2024-03-09 07.05.03.wav");
-    EXPECT_FALSE (first.exists()) << "naming creates no file";
+    EXPECT_TRUE (first.existsAsFile()) << "the name is taken by creating the file";
+    EXPECT_EQ (first.getSize(), 0);
 
-    ASSERT_TRUE (first.create().wasOk());
     const juce::File second = newFile (takePrefix, when);
-    EXPECT_NE (second, first) << "two files within one second";
-    EXPECT_TRUE (second.getFileName().startsWith ("TAVO take 2024-03-09 07.05.03"));
-    EXPECT_TRUE (second.hasFileExtension ("wav"));
+    EXPECT_EQ (second.getFileName(), "TAVO take 2024-03-09 07.05.03 (2).wav") << "two files within one second";
+
+    // A link to nowhere holds its name as much as a file does.
+    const juce::File dangling = folder().getChildFile ("TAVO take 2024-03-09 07.05.03 (3).wav");
+    ASSERT_TRUE (folder().getChildFile ("gone").createSymbolicLink (dangling, false));
+    EXPECT_EQ (newFile (takePrefix, when).getFileName(), "TAVO take 2024-03-09 07.05.03 (4).wav");
 
     EXPECT_EQ (newFile (selectionPrefix, when).getFileName(), "TAVO selection 2024-03-09 07.05.03.wav");
+}
+
+TEST_F (TakeFilesTest, TwoProgramsNamingFilesInTheSameSecondNeverShareOne)
+{
+    // A host that runs each instance in a program of its own: both look for a free name in the
+    // same second and open the file they found. Each program writes files of one value that tells
+    // the program and the file apart; every file must hold exactly one of them, whole.
+    const juce::Time when (2024, 2, 9, 7, 5, 3, 0, true);
+    constexpr int filesEach = 60, frames = 64;
+    const auto value = [] (int program, int n) { return (program == 0 ? 1.0f : -1.0f) * (n + 1) / 128.0f; };
+    const auto writeFiles = [&] (int program)
+    {
+        for (int n = 0; n < filesEach; ++n)
+        {
+            auto writer = createWavWriter (newFile (takePrefix, when), 48000.0, 1);
+            if (writer == nullptr)
+                return false;
+            const std::vector<float> block (frames, value (program, n));
+            const float* data[] = {block.data()};
+            if (!writer->writeFromFloatArrays (data, 1, frames))
+                return false;
+        }
+        return true;
+    };
+
+    int go[2];
+    ASSERT_EQ (pipe (go), 0);
+    ASSERT_TRUE (folder().createDirectory());
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        char byte = 0;
+        const bool started = read (go[0], &byte, 1) == 1;
+        _exit (started && writeFiles (1) ? 0 : 1);
+    }
+    ASSERT_EQ (write (go[1], "x", 1), 1);
+    const bool parentWrote = writeFiles (0);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    close (go[0]);
+    close (go[1]);
+    EXPECT_TRUE (parentWrote);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    std::set<std::pair<int, int>> found;
+    const auto files = folder().findChildFiles (juce::File::findFiles, false);
+    EXPECT_EQ (files.size(), 2 * filesEach);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, frames);
+        juce::AudioBuffer<float> back (1, frames);
+        ASSERT_TRUE (reader->read (&back, 0, frames, 0, true, false));
+        const float first = back.getSample (0, 0);
+        const int program = first > 0.0f ? 0 : 1;
+        const int n = static_cast<int> (std::lround (std::abs (first) * 128.0f)) - 1;
+        for (int i = 0; i < frames; ++i)
+            ASSERT_NEAR (back.getSample (0, i), value (program, n), 1e-6f) << i;
+        EXPECT_TRUE (found.insert ({program, n}).second) << "two files hold one file's audio";
+    }
+    EXPECT_EQ (found.size(), static_cast<size_t> (2 * filesEach));
 }
 
 TEST_F (TakeFilesTest, WriterMakesTwentyFourBitWavAtTheGivenRateAndChannels)
