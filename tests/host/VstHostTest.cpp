@@ -332,15 +332,17 @@ protected:
     /** Restores a state naming the test sample and waits until the plug-in plays it: the state
         names the sample from the restore on, so the host listens for it, with a note on its
         first key (which sounds in both modes) in blocks between turns of the message loop. */
-    void loadTestSample()
+    void loadTestSample() { loadTestSample (*plugin); }
+
+    static void loadTestSample (juce::AudioPluginInstance& instance)
     {
         const auto file = writeTestSample();
-        const auto state = stateWithSamplePath (*plugin, file.getFullPathName());
+        const auto state = stateWithSamplePath (instance, file.getFullPathName());
         ASSERT_GT (state.getSize(), 0u);
-        plugin->setPlayConfigDetails (0, 2, kRate, kBlock);
-        plugin->prepareToPlay (kRate, kBlock);
-        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        EXPECT_EQ (savedSamplePath (*plugin), file.getFullPathName());
+        instance.setPlayConfigDetails (0, 2, kRate, kBlock);
+        instance.prepareToPlay (kRate, kBlock);
+        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (savedSamplePath (instance), file.getFullPathName());
 
         bool sounds = false;
         for (int i = 0; i < 250 && !sounds; ++i)
@@ -350,20 +352,26 @@ protected:
             buffer.clear();
             juce::MidiBuffer midi;
             midi.addEvent (juce::MidiMessage::noteOn (1, 36, 0.8f), 0);
-            plugin->processBlock (buffer, midi);
+            instance.processBlock (buffer, midi);
             sounds = buffer.getMagnitude (0, kBlock) > 0.01f;
         }
         ASSERT_TRUE (sounds);
 
         // Ready to play from the start again, as after a host's transport stop.
-        plugin->releaseResources();
-        plugin->prepareToPlay (kRate, kBlock);
+        instance.releaseResources();
+        instance.prepareToPlay (kRate, kBlock);
     }
 
     /** Holds 'key' from the first frame and renders 'numFrames'; returns channel 0. With
         'windowTicks', the message thread runs for a moment after each block, as a host's does
         while its window is open. */
     std::vector<float> play (int key, int numFrames, bool windowTicks = false)
+    {
+        return play (*plugin, key, numFrames, windowTicks);
+    }
+
+    static std::vector<float> play (juce::AudioPluginInstance& instance, int key, int numFrames,
+                                    bool windowTicks = false)
     {
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, kBlock);
@@ -375,10 +383,18 @@ protected:
             if (done == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
             buffer.clear();
-            plugin->processBlock (buffer, midi);
+            instance.processBlock (buffer, midi);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
         }
         return out;
+    }
+
+    /** The sample at its own speed from a note: 440 Hz, then 880 Hz, then silence at its end. */
+    static void expectWholeTestSample (const std::vector<float>& out)
+    {
+        EXPECT_NEAR (lastAudibleFrame (out), 2 * kHalf, 50);
+        EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+        EXPECT_NEAR (zeroCrossings (out, 13000, 23000), 2 * 880 * 10000 / 48000, 4);
     }
 
     static constexpr int kBlock = 512;
@@ -390,10 +406,7 @@ TEST_F (VstHostPlaybackTest, ScratchPlaysTheRestoredSampleFromANote)
     const auto out = play (60, 4 * kHalf);
     plugin->releaseResources();
 
-    // The whole sample at its own speed: 440 Hz, then 880 Hz, then silence at its end.
-    EXPECT_NEAR (lastAudibleFrame (out), 2 * kHalf, 50);
-    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
-    EXPECT_NEAR (zeroCrossings (out, 13000, 23000), 2 * 880 * 10000 / 48000, 4);
+    expectWholeTestSample (out);
     float loudest = 0.0f;
     for (const float x : out)
         loudest = std::max (loudest, std::abs (x));
@@ -408,9 +421,66 @@ TEST_F (VstHostPlaybackTest, PlaysWhileTheEditorIsOpen)
     const auto out = play (60, 4 * kHalf, true);
     plugin->releaseResources();
 
-    EXPECT_NEAR (lastAudibleFrame (out), 2 * kHalf, 50);
-    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
-    EXPECT_NEAR (zeroCrossings (out, 13000, 23000), 2 * 880 * 10000 / 48000, 4);
+    expectWholeTestSample (out);
+}
+
+TEST_F (VstHostPlaybackTest, TwoInstancesKeepPlayingAsTheirWindowsAndTheOtherInstanceGo)
+{
+    // A project with two instances: each window opened and closed in turn, then one instance
+    // removed while the other's window stays open. What is left plays and shows on.
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> second (
+        format.createInstanceFromDescription (*types[0], kRate, kBlock, error));
+    ASSERT_NE (second, nullptr) << error;
+    loadTestSample (*plugin);
+    loadTestSample (*second);
+
+    auto first = std::make_unique<OpenEditor> (*plugin);
+    OpenEditor other (*second);
+    ASSERT_NE (first->editor, nullptr);
+    ASSERT_NE (other.editor, nullptr);
+    first.reset();
+    OpenEditor::pump (50);
+    {
+        SCOPED_TRACE ("first window closed");
+        expectWholeTestSample (play (*second, 60, 4 * kHalf, true));
+        second->releaseResources();
+        second->prepareToPlay (kRate, kBlock);
+    }
+
+    first = std::make_unique<OpenEditor> (*plugin);
+    ASSERT_NE (first->editor, nullptr);
+    first.reset();
+    plugin.reset();
+    OpenEditor::pump (600); // past the survivor's own timers
+    {
+        SCOPED_TRACE ("first instance removed");
+        EXPECT_TRUE (other.editor->isOnDesktop());
+        EXPECT_EQ (other.editor->getWidth(), 965);
+        expectWholeTestSample (play (*second, 60, 4 * kHalf, true));
+        second->releaseResources();
+    }
+
+    other.editor.reset();
+    {
+        OpenEditor reopened (*second);
+        ASSERT_NE (reopened.editor, nullptr);
+        EXPECT_EQ (reopened.editor->getWidth(), 965);
+    }
+
+    // With no instance left the plug-in's framework shuts down; an instance added after that
+    // starts it again.
+    second.reset();
+    OpenEditor::pump (100);
+    plugin = format.createInstanceFromDescription (*types[0], kRate, kBlock, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    loadTestSample (*plugin);
+    OpenEditor again (*plugin);
+    ASSERT_NE (again.editor, nullptr);
+    EXPECT_EQ (again.editor->getWidth(), 965);
+    SCOPED_TRACE ("an instance added after all were gone");
+    expectWholeTestSample (play (*plugin, 60, 4 * kHalf, true));
+    plugin->releaseResources();
 }
 
 TEST_F (VstHostPlaybackTest, ChopKey36PlaysTheFirstSlice)
