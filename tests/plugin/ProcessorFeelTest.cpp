@@ -107,7 +107,10 @@ TEST_F (ProcessorFeelTest, AFolderInPlaceOfTheFileLeavesTheDefaults)
     EXPECT_FALSE (p.loadFeelFromDisk());
 }
 
-TEST_F (ProcessorFeelTest, ANamedPipeInPlaceOfTheFileIsNotReadAndLeavesTheDefaults)
+/** Tests with a thread of their own beside the processor (see the sanitizer runs). */
+using ProcessorFeelThreads = ProcessorFeelTest;
+
+TEST_F (ProcessorFeelThreads, ANamedPipeInPlaceOfTheFileIsNotReadAndLeavesTheDefaults)
 {
     // Opening a named pipe for reading waits for a writer: the host froze as it added the
     // instrument. Should the constructor open the pipe after all, a writer steps in with a value
