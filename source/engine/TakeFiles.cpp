@@ -33,16 +33,18 @@ enum class Claim
 Claim claim (const juce::File& file)
 {
 #if JUCE_WINDOWS
-    FILE* f = _wfopen (file.getFullPathName().toWideCharPointer(), L"wx");
+    FILE* f = nullptr;
+    const int error = _wfopen_s (&f, file.getFullPathName().toWideCharPointer(), L"wx");
 #else
     FILE* f = std::fopen (file.getFullPathName().toRawUTF8(), "wx");
+    const int error = f != nullptr ? 0 : errno;
 #endif
     if (f != nullptr)
     {
         std::fclose (f);
         return Claim::made;
     }
-    return errno == EEXIST ? Claim::taken : Claim::failed;
+    return error == EEXIST ? Claim::taken : Claim::failed;
 }
 
 } // namespace
