@@ -3,6 +3,7 @@
 
 #include "editor/CalibrationPanel.h"
 #include "editor/DevicePixels.h"
+#include "editor/ScreenScale.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 #include "editor/SkinLookAndFeel.h"
@@ -127,7 +128,7 @@ public:
     ZoralKnob retrigKnob;
     ZoralKnob chopKnob;
 
-    juce::Slider volumeSlider, retrigPointSlider, bpmSlider, chopSensSlider;
+    Rotary volumeSlider, retrigPointSlider, bpmSlider, chopSensSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeAttachment, retrigPointAttachment,
         bpmAttachment, chopSensAttachment;
 

@@ -2,6 +2,7 @@
 #include "editor/ZoralKnob.h"
 
 #include "editor/HostKeys.h"
+#include "editor/ScreenScale.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
@@ -224,6 +225,7 @@ void ZoralKnob::mouseDown (const juce::MouseEvent& e)
     dragging = true;
     dragStartValue = value();
     dragStartY = e.getPosition().y;
+    dragScale = screenScaleOf (*this);
     fineDrag = e.mods.isShiftDown();
     parameter.beginChangeGesture();
 }
@@ -235,10 +237,14 @@ void ZoralKnob::mouseDrag (const juce::MouseEvent& e)
 
     const auto y = e.getPosition().y;
     const auto fine = e.mods.isShiftDown();
-    if (fine != fineDrag)
+    const auto scale = screenScaleOf (*this);
+    if (fine != fineDrag || scale != dragScale)
     {
         // Re-anchor where the value is now, so pressing or releasing shift changes only the rate.
+        // A window that goes to a screen of another scale under a held pointer puts the pointer
+        // somewhere else on the record without the hand moving: the drag goes on from there.
         fineDrag = fine;
+        dragScale = scale;
         dragStartValue = value();
         dragStartY = y;
     }

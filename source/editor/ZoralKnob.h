@@ -194,6 +194,7 @@ private:
     double spinAngle = 0.0;
     float dragStartValue = 0.0f;
     int dragStartY = 0;
+    float dragScale = 1.0f; ///< screen pixels per knob pixel when the drag was last anchored
     bool dragging = false;
     bool fineDrag = false;
     float smoothWheel = 0.0f; ///< smooth wheel deltas not yet turned into a step

@@ -230,7 +230,7 @@ public:
         juce::ModifierKeys::currentModifiers = keys.withFlags (held.getRawFlags());
         aim (x, y);
         time += stepMs;
-        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, last, time, details);
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, positionInPeer(), time, details);
         juce::ModifierKeys::currentModifiers = held;
     }
 
@@ -251,6 +251,19 @@ public:
         for (auto c : text)
             key (juce::KeyPress (static_cast<int> (c), {}, c));
     }
+
+    /** The display's scale becomes 'scale' while the pointer rests, as when the window goes to a
+        screen of another scale: the pointer stays on its pixel of the screen, which now lies
+        somewhere else in the window. */
+    void rescaleDisplay (float scale)
+    {
+        const auto onScreen = peer().localToGlobal (positionInPeer());
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+        last = component->getLocalPoint (nullptr, onScreen / scale);
+    }
+
+    /** Where the pointer is, in the window's coordinates. */
+    juce::Point<float> position() const { return last; }
 
     /** The clock moves on by 'ms' before the next event. */
     void wait (int ms) { time += ms; }
@@ -274,6 +287,14 @@ private:
         juce::Desktop::setMousePosition (component->localPointToGlobal (last).roundToInt());
     }
 
+    /** Where the pointer is as the system tells the window's peer: in the screen's own units, which
+        the display scale (juce::Desktop::setGlobalScaleFactor) makes larger than the window's. */
+    juce::Point<float> positionInPeer()
+    {
+        const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        return peer().globalToLocal (component->localPointToGlobal (last) * scale);
+    }
+
     void send (float x, float y, juce::ModifierKeys mods)
     {
         ASSERT_NE (component, nullptr);
@@ -282,7 +303,7 @@ private:
         time += stepMs;
         // As the system does: the keys and buttons of each event are the ones held from then on.
         juce::ModifierKeys::currentModifiers = mods;
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, last, mods,
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer(), mods,
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
 
@@ -291,6 +312,16 @@ private:
     juce::Point<float> last;
     juce::int64 time = juce::Time::currentTimeMillis();
     juce::int64 pressTime = 0;
+};
+
+/** The display at 'scale' (a screen at 125 % or 200 % as juce::Desktop::setGlobalScaleFactor
+    gives it to the whole program) while the object lives, then at 100 % again. */
+struct DisplayScale
+{
+    explicit DisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
+    ~DisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    DisplayScale (const DisplayScale&) = delete;
+    DisplayScale& operator= (const DisplayScale&) = delete;
 };
 
 /** The system's release of a button held when its window went away, arriving in another window

@@ -3,7 +3,8 @@
 // them: keys are the host's unless the tempo box or a feel row's value box is being typed in, and
 // every host gesture a press opens is closed exactly once, also when the window closes in the
 // middle of it; a window opened after that takes its first press. The wheel, reversed or smooth,
-// turns the records as it turns the rotaries.
+// turns the records as it turns the rotaries. A window that goes to a screen of another scale
+// while a record or a rotary is held moves nothing until the hand does.
 
 #include "editor/EditorRig.h"
 #include "plugin/ProcessorFixtures.h"
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace zoral::test
@@ -151,6 +155,17 @@ juce::Component& showControl (EditorRig& r, const ControlCase& c)
     }
     EXPECT_TRUE (control.isShowing());
     return control;
+}
+
+/** As showControl, with the control's parameter at the middle of its range as the audio thread
+    and the refresh see it; the control's centre in the window. */
+juce::Point<float> showControlAtMiddle (EditorRig& r, const ControlCase& c)
+{
+    const auto at = centreOf (showControl (r, c));
+    r.processor().apvts.getParameter (c.parameterID)->setValueNotifyingHost (0.5f);
+    r.block();
+    r.tick();
+    return at;
 }
 
 //==================================================================================================
@@ -301,11 +316,8 @@ TEST_P (ZoralEditorWheel, TurnsRecordsAndRotariesTheSameWay)
 {
     const auto& c = GetParam();
     EditorRig r;
-    const auto at = centreOf (showControl (r, c));
+    const auto at = showControlAtMiddle (r, c);
     auto& parameter = *r.processor().apvts.getParameter (c.parameterID);
-    parameter.setValueNotifyingHost (0.5f);
-    r.block();
-    r.tick();
     HostLog host (r.processor());
 
     juce::MouseWheelDetails notch{};
@@ -354,6 +366,57 @@ TEST_P (ZoralEditorClosingMidDrag, EndsTheGestureOnceAfterItsValues)
 }
 
 INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorClosingMidDrag, testing::ValuesIn (draggedControls()), CaseName{});
+
+//==================================================================================================
+// The window going to a screen of another scale in the middle of a drag
+
+struct ScaleChange
+{
+    const char* name;
+    float from, to; ///< display scales
+};
+
+const ScaleChange scaleChanges[] = {
+    {"From125To150", 1.25f, 1.5f},
+    {"From200To100", 2.0f, 1.0f},
+    {"From100To150", 1.0f, 1.5f},
+};
+
+void PrintTo (const ControlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ScaleChange& c, std::ostream* os) { *os << c.name; }
+
+using ZoralEditorRescaledMidDrag = testing::TestWithParam<std::tuple<ControlCase, ScaleChange>>;
+
+// The pointer rests on its pixel of the screen while the window takes the new scale, so it lies
+// elsewhere on the control without the hand having moved: the control stays where it was held,
+// the next pixel of movement moves it by a pixel's worth, and every host gesture closes.
+TEST_P (ZoralEditorRescaledMidDrag, NothingJumpsAndEveryGestureCloses)
+{
+    const auto& [c, change] = GetParam();
+    const DisplayScale display (change.from);
+    EditorRig r;
+    const auto at = showControlAtMiddle (r, c);
+    auto& parameter = *r.processor().apvts.getParameter (c.parameterID);
+    HostLog host (r.processor());
+
+    r.pointer().press (at.x, at.y);
+    r.pointer().drag (at.x, at.y - 10.0f);
+    const float held = parameter.getValue();
+    r.pointer().rescaleDisplay (change.to);
+    const auto rested = r.pointer().position();
+    r.pointer().drag (rested.x, rested.y - 1.0f / change.to); // one pixel of the screen
+    EXPECT_NEAR (parameter.getValue(), held, 0.01f) << "the control jumped";
+
+    r.pointer().drag (rested.x, rested.y - 40.0f);
+    r.pointer().release (rested.x, rested.y - 40.0f);
+    EXPECT_GT (parameter.getValue(), held) << "the drag stopped turning it";
+    expectWellFormedGestures (host.shapeOf (c.parameterID));
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorRescaledMidDrag,
+                          testing::Combine (testing::ValuesIn (draggedControls()), testing::ValuesIn (scaleChanges)),
+                          [] (const testing::TestParamInfo<std::tuple<ControlCase, ScaleChange>>& row)
+                          { return std::string (std::get<0> (row.param).name) + std::get<1> (row.param).name; });
 
 TEST (ZoralEditorClosing, AButtonHeldWhenTheWindowClosesDoesNotClick)
 {

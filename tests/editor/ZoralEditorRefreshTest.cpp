@@ -655,7 +655,7 @@ TEST (ZoralEditorHover, ReadoutsNameTheRotaryUnderThePointer)
         const char* name;
         bool chop;
         bool hostTempo;
-        juce::Slider ZoralEditor::*slider;
+        Rotary ZoralEditor::*slider;
         bool left;
         std::function<juce::String (EditorRig&)> text;
     };
