@@ -38,6 +38,11 @@ float gainOfVolume (double volumeDb) noexcept
 
 void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // Some hosts prepare before their device has a rate and pass 0: every per-sample step of the
+    // engine would become infinite or NaN. The rate in use (48000 before any host gave one)
+    // stays until a real one arrives.
+    if (!(std::isfinite (sampleRate) && sampleRate > 0.0))
+        sampleRate = currentSampleRate.load();
     currentSampleRate.store (sampleRate);
 
     mainVoice.prepare (sampleRate);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -627,6 +628,28 @@ TEST (ProcessorAudioTest, PrepareToPlayKeepsTheSampleAndRestartsTheEngine)
     // The sample stays: a note plays it, now at 48000 / 44100 of a frame per output frame.
     rig.block (4410, {noteOnAt (0)});
     EXPECT_NEAR (rig.processor.playheadPosition.load(), 4800.0f / 95999.0f, 1e-4f);
+}
+
+TEST (ProcessorAudioTest, PrepareToPlayWithoutARealRateKeepsTheRateInUse)
+{
+    // A host that prepares before its device is open passes 0: the engine turned every output
+    // sample into NaN, the retrigger clock included.
+    for (const double bad : {0.0, -44100.0, std::nan (""), std::numeric_limits<double>::infinity()})
+    {
+        SCOPED_TRACE (bad);
+        ProcessorRig rig (2, 44100.0, 512);
+        rig.load (toneSample());
+        rig.set ("retrig", 7.0f / 12.0f);
+        rig.processor.prepareToPlay (bad, 512);
+        rig.processor.pressPlay();
+        const auto out = rig.block (4410, {noteOnAt (0)});
+        EXPECT_EQ (rig.processor.diagSampleRate.load(), 44100.0f);
+        EXPECT_NEAR (rig.processor.playheadPosition.load(), 4800.0f / 95999.0f, 1e-4f);
+        EXPECT_NEAR (rig.processor.retrigPeriodSeconds.load(), 0.125f, 1e-4f);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+        EXPECT_GT (peak (out, 0), 0.5f);
+    }
 }
 
 } // namespace
