@@ -175,8 +175,8 @@ void ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noe
     if (!mainVoice.isRetrigEnabled())
         return;
 
-    const bool onGrid =
-        t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) && std::isfinite (t.beat);
+    const bool onGrid = t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) &&
+                        std::abs (t.beat) <= config::maxGridBeat;
     if (onGrid)
         mainVoice.syncRetrig (division, t.beatsPerSample, t.beat);
     else

@@ -377,21 +377,26 @@ struct RetrigCase
     float mode; // 0 SYNC, 1 HZ
     float knob;
     bool hostPlaying;
-    bool hostPpq;
+    std::optional<double> hostPpq;
     float expectedHz;
     bool expectedOnGrid;
 };
 
 const RetrigCase kRetrigCases[] = {
-    {"SYNC just below 1/24: OFF", 0.0f, 1.0f / 24.0f - 1e-4f, true, true, 0.0f, false},
-    {"SYNC at 1/24: 1/1 at 120 BPM", 0.0f, 1.0f / 24.0f, true, true, 0.5f, true},
-    {"SYNC 1/16 following a host with ppq", 0.0f, 7.0f / 12.0f, true, true, 8.0f, true},
-    {"SYNC 1/16 following a host without ppq runs free", 0.0f, 7.0f / 12.0f, true, false, 8.0f, false},
-    {"SYNC 1/16 with the gate closed runs free", 0.0f, 7.0f / 12.0f, false, true, 8.0f, false},
-    {"SYNC 1/4T", 0.0f, 4.0f / 12.0f, true, true, 3.0f, true},
-    {"SYNC 1/128 at full knob", 0.0f, 1.0f, true, true, 64.0f, true},
-    {"HZ at 0.5: never on the grid", 1.0f, 0.5f, true, true, 6.5148146f, false},
-    {"HZ below the off threshold", 1.0f, 0.02f, true, true, 0.0f, false},
+    {"SYNC just below 1/24: OFF", 0.0f, 1.0f / 24.0f - 1e-4f, true, 8.0, 0.0f, false},
+    {"SYNC at 1/24: 1/1 at 120 BPM", 0.0f, 1.0f / 24.0f, true, 8.0, 0.5f, true},
+    {"SYNC 1/16 following a host with ppq", 0.0f, 7.0f / 12.0f, true, 8.0, 8.0f, true},
+    {"SYNC 1/16 following a host without ppq runs free", 0.0f, 7.0f / 12.0f, true, std::nullopt, 8.0f, false},
+    {"SYNC 1/16 with the gate closed runs free", 0.0f, 7.0f / 12.0f, false, 8.0, 8.0f, false},
+    // A position so far out that a frame no longer moves it (or past any grid index) has no
+    // grid to lock to: the clock stood still there, or worse.
+    {"SYNC 1/16 with the host at ppq 1e15 runs free", 0.0f, 7.0f / 12.0f, true, 1e15, 8.0f, false},
+    {"SYNC 1/16 with the host at ppq 1e300 runs free", 0.0f, 7.0f / 12.0f, true, 1e300, 8.0f, false},
+    {"SYNC 1/16 with the host at ppq -1e300 runs free", 0.0f, 7.0f / 12.0f, true, -1e300, 8.0f, false},
+    {"SYNC 1/4T", 0.0f, 4.0f / 12.0f, true, 8.0, 3.0f, true},
+    {"SYNC 1/128 at full knob", 0.0f, 1.0f, true, 8.0, 64.0f, true},
+    {"HZ at 0.5: never on the grid", 1.0f, 0.5f, true, 8.0, 6.5148146f, false},
+    {"HZ below the off threshold", 1.0f, 0.02f, true, 8.0, 0.0f, false},
 };
 
 TEST (ProcessorAudioTest, RetriggerRateAndGridFollowModeKnobAndTransport)
@@ -403,7 +408,7 @@ TEST (ProcessorAudioTest, RetriggerRateAndGridFollowModeKnobAndTransport)
         rig.load (toneSample());
         rig.playHead.bpm = 120.0;
         rig.playHead.playing = c.hostPlaying;
-        rig.playHead.ppq = c.hostPpq ? std::optional<double> (8.0) : std::nullopt;
+        rig.playHead.ppq = c.hostPpq;
         rig.set ("retrigMode", c.mode);
         rig.set ("retrig", c.knob);
         rig.block (512);
