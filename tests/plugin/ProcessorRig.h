@@ -10,6 +10,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +97,40 @@ public:
     bool bypassed = false;
     int channels;
     double rate;
+};
+
+/** A host playing a loop (cycle) of the beats loopStart .. loopEnd at the play head's tempo, from
+    'ppq' on: each block is reported at the beat of its first frame, and a block that reaches the
+    loop end is cut short there, the next one starting at the loop start. */
+struct LoopingHost
+{
+    LoopingHost (ProcessorRig& r, double start, double end, double from)
+        : rig (r)
+        , loopStart (start)
+        , loopEnd (end)
+        , ppq (from)
+    {
+        rig.playHead.playing = true;
+    }
+
+    /** Renders one block of at most 'maxFrames' (fewer when the loop ends inside it). */
+    juce::AudioBuffer<float> block (int maxFrames)
+    {
+        const double beatsPerFrame = *rig.playHead.bpm / 60.0 / rig.rate;
+        int frames = maxFrames;
+        wrapped = ppq + frames * beatsPerFrame >= loopEnd - 1e-9;
+        if (wrapped)
+            frames = static_cast<int> (std::lround ((loopEnd - ppq) / beatsPerFrame));
+        rig.playHead.ppq = ppq;
+        auto out = rig.block (frames);
+        ppq = wrapped ? loopStart : ppq + frames * beatsPerFrame;
+        return out;
+    }
+
+    ProcessorRig& rig;
+    double loopStart, loopEnd, ppq;
+    /** The last block ended at the loop end. */
+    bool wrapped = false;
 };
 
 /** A stereo sample of 'frames' frames at 'sampleRate': a 220 Hz sine on the left and 330 Hz on the
