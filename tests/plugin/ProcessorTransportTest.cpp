@@ -345,22 +345,40 @@ TEST (ProcessorTransportTest, SyncedRetriggerFollowsAHostLoopingOnTheGrid)
     for (const auto& c : kLoopCases)
     {
         SCOPED_TRACE (c.name);
-        ProcessorRig rig;
-        rig.load (toneSample());
-        rig.set ("retrig", static_cast<float> (c.division) / 12.0f);
-        zoral::test::LoopingHost host (rig, c.loopStart, c.loopEnd, c.startPpq);
-        std::vector<int> passes;
-        int counted = 0;
-        while (passes.size() < 4)
+        std::vector<float> played[2];
+        int frames = 0;
+        for (const bool cutsBlocks : {true, false})
         {
-            host.block (512);
-            if (host.wrapped)
+            ProcessorRig rig;
+            rig.load (toneSample());
+            rig.set ("retrig", static_cast<float> (c.division) / 12.0f);
+            zoral::test::LoopingHost host (rig, c.loopStart, c.loopEnd, c.startPpq, cutsBlocks);
+            std::vector<int> passes;
+            int counted = 0;
+            auto& out = played[cutsBlocks ? 0 : 1];
+            while (cutsBlocks ? passes.size() < 4 : static_cast<int> (out.size()) < frames)
             {
-                const int fired = rig.processor.diagRetrigCount.load();
-                passes.push_back (fired - counted);
-                counted = fired;
+                const auto b = host.block (cutsBlocks ? 512 : std::min (512, frames - static_cast<int> (out.size())));
+                out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+                if (cutsBlocks && host.wrapped)
+                {
+                    const int fired = rig.processor.diagRetrigCount.load();
+                    passes.push_back (fired - counted);
+                    counted = fired;
+                }
+            }
+            if (cutsBlocks)
+            {
+                EXPECT_EQ (passes, (std::vector<int>{c.firstPass, c.laterPasses, c.laterPasses, c.laterPasses}));
+                frames = static_cast<int> (out.size());
             }
         }
-        EXPECT_EQ (passes, (std::vector<int>{c.firstPass, c.laterPasses, c.laterPasses, c.laterPasses}));
+        // A host that runs its blocks on through the loop's end plays the same music: the jump
+        // back lands on the same frame.
+        ASSERT_EQ (played[0].size(), played[1].size());
+        float largest = 0.0f;
+        for (size_t i = 0; i < played[0].size(); ++i)
+            largest = std::max (largest, std::abs (played[0][i] - played[1][i]));
+        EXPECT_LT (largest, 1e-5f);
     }
 }
