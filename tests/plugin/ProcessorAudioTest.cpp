@@ -192,6 +192,41 @@ TEST (ProcessorAudioTest, ReleasesAndIgnoredEventsInBothModes)
     }
 }
 
+TEST (ProcessorAudioTest, AKeyStruckAgainOnTheFrameItEndsSoundsOnInEitherOrder)
+{
+    // Two notes of one key back to back: at the frame where one ends and the next begins, hosts
+    // send the note-off and the note-on in either order. In CHOP the note-off after the note-on
+    // released the new note too, so the slice died 15 ms after it started.
+    struct Mode
+    {
+        const char* name;
+        bool chop;
+        bool overlap;
+    };
+    for (const auto& m : {Mode{"SCRATCH", false, false}, Mode{"CHOP one at a time", true, false},
+                          Mode{"CHOP overlapping", true, true}})
+    {
+        SCOPED_TRACE (m.name);
+        const auto play = [&m] (const std::vector<MidiAt>& atTheJoin)
+        {
+            ProcessorRig rig;
+            rig.load (toneSample());
+            if (m.chop)
+            {
+                useChop (rig);
+                rig.set ("chopVoices", m.overlap ? 1.0f : 0.0f);
+            }
+            rig.block (512, {noteOnAt (0, 36)});
+            rig.block (512, atTheJoin);
+            return rig.run (4800);
+        };
+        const auto offThenOn = play ({noteOffAt (200, 36), noteOnAt (200, 36)});
+        const auto onThenOff = play ({noteOnAt (200, 36), noteOffAt (200, 36)});
+        EXPECT_GT (*std::max_element (offThenOn.end() - 480, offThenOn.end()), 0.4f);
+        EXPECT_EQ (onThenOff, offThenOn);
+    }
+}
+
 TEST (ProcessorAudioTest, ANoteOffReleasesOnlyOneOfTwoHeldScratchNotes)
 {
     ProcessorRig rig;
