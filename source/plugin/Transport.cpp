@@ -54,7 +54,11 @@ LoopWrap findLoopWrap (const TransportBlock& block, int numSamples) noexcept
     if (!(framesToEnd >= 1.0 && framesToEnd < numSamples))
         return {};
     const int frame = static_cast<int> (framesToEnd);
-    return {frame, host.loopStart + (block.beat + frame * step - host.loopEnd)};
+    const double beat = host.loopStart + (block.beat + frame * step - host.loopEnd);
+    // A loop that starts beyond the grid's reach is no grid to go back to.
+    if (!(std::abs (beat) <= config::maxGridBeat))
+        return {};
+    return {frame, beat};
 }
 
 double chooseTempo (const HostPosition& host, double bpmParameter) noexcept

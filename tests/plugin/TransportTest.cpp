@@ -105,6 +105,7 @@ const LoopWrapCase kLoopWrapCases[] = {
     {"a loop that ends where it starts", true, 4.0, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
     {"a loop that ends before it starts", true, 8.0, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
     {"paused while the host loops", true, 0.0, 4.0, 4.0 - 100.0 / 24000.0, false, -1, 0.0},
+    {"a loop starting beyond the grid's reach", true, -1e300, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
 };
 
 TEST (TransportTest, ALoopingHostJumpsBackOnTheFrameThatReachesTheLoopsEnd)
