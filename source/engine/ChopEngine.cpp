@@ -26,6 +26,7 @@ void ChopEngine::resetNotes() noexcept
     std::fill (std::begin (voiceNote), std::end (voiceNote), -1);
     std::fill (std::begin (voiceSlice), std::end (voiceSlice), -1);
     std::fill (std::begin (voiceAge), std::end (voiceAge), std::uint64_t{0});
+    std::fill (std::begin (keyDown), std::end (keyDown), std::uint8_t{0});
     lastVoice = -1;
 }
 
@@ -71,16 +72,34 @@ void ChopEngine::noteOn (int key) noexcept
     voiceSlice[v] = slice;
     voiceAge[v] = ++ageCounter;
     lastVoice = v;
+    if (key < 128 && keyDown[key] < 255)
+        ++keyDown[key];
 }
 
 void ChopEngine::noteOff (int key) noexcept
 {
-    for (int v = 0; v < numVoices; ++v)
+    int stillDown = 0;
+    if (key >= 0 && key < 128 && keyDown[key] > 0)
+        stillDown = --keyDown[key];
+
+    // The key's voices beyond the notes still down are released, oldest first: a note-on that
+    // came just before the previous note's note-off keeps sounding.
+    for (;;)
     {
-        if (voiceNote[v] != key)
-            continue;
-        voices[v].releaseAll();
-        voiceNote[v] = -1;
+        int holding = 0;
+        int oldest = -1;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            if (voiceNote[v] != key)
+                continue;
+            ++holding;
+            if (oldest < 0 || voiceAge[v] < voiceAge[oldest])
+                oldest = v;
+        }
+        if (holding <= stillDown)
+            return;
+        voices[oldest].releaseAll();
+        voiceNote[oldest] = -1;
     }
 }
 
@@ -91,6 +110,7 @@ void ChopEngine::allNotesOff() noexcept
         voiceNote[v] = -1;
         voices[v].releaseAll();
     }
+    std::fill (std::begin (keyDown), std::end (keyDown), std::uint8_t{0});
 }
 
 void ChopEngine::renderFrameAdd (float* out, int numChannels) noexcept

@@ -50,7 +50,9 @@ public:
     /** [audio] Key 36 + i plays slice i; other keys, and keys without a sample, do nothing. */
     void noteOn (int key) noexcept;
 
-    /** [audio] Releases the voice holding 'key', if it still holds it. */
+    /** [audio] Releases the voice holding 'key', if it still holds it. A key that is down more
+        than once (a host that starts the next note of a key before ending the last, on the same
+        frame) keeps as many of its voices, the newest; the oldest are released. */
     void noteOff (int key) noexcept;
 
     /** [audio] Releases every voice (their fades run on) and forgets the held keys. */
@@ -129,6 +131,7 @@ private:
     std::uint64_t voiceAge[numVoices] = {}; ///< trigger stamp, 0 never triggered
     std::uint64_t ageCounter = 0;           ///< counts every triggered slice; only construction resets it
     int lastVoice = -1;                     ///< most recently triggered voice, -1 none
+    std::uint8_t keyDown[128] = {};         ///< note-ons of each key not yet ended by a note-off
     const SampleData* sample = nullptr;     ///< not owned
     chop::SliceSet slices;                  ///< the slices the keys play
     int requestedSlices = 8;                ///< slice count asked for

@@ -44,6 +44,10 @@ inline constexpr double minSliceGapMs = 45.0;
 /** Slowest and fastest tempo in use, BPM; a host or parameter tempo outside is clamped. */
 inline constexpr double minTempo = 40.0;
 inline constexpr double maxTempo = 300.0;
+/** Farthest beat position (either side of 0) the retrigger grid locks to; 23 days at 300 BPM.
+    Farther out a frame barely moves the position in double precision (and the grid index would
+    not fit its integer), so the clock runs free at the division's rate as without a position. */
+inline constexpr double maxGridBeat = 1e7;
 /** Output volume at or below which the output is silent, dB. */
 inline constexpr double silentVolumeDb = -59.95;
 

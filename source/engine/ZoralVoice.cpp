@@ -158,7 +158,10 @@ void ZoralVoice::setRetrigRate (double hz) noexcept
 void ZoralVoice::syncRetrig (double division, double beatIncrement, double blockStartBeat) noexcept
 {
     const bool sameGrid = retrigSynced && std::abs (divisionBeats - division) <= 1e-12;
-    const bool reanchor = !sameGrid || std::abs (blockStartBeat - beatPosition) > 0.5 * division;
+    // A host that went back (a loop or cycle, a locate) lands wherever the music is; anchoring
+    // there lets a loop that starts on a grid line fire on it however short the loop is.
+    const bool movedBack = blockStartBeat < beatPosition;
+    const bool reanchor = !sameGrid || movedBack || std::abs (blockStartBeat - beatPosition) > 0.5 * division;
 
     retrigSynced = true;
     divisionBeats = division;

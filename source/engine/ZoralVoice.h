@@ -67,8 +67,8 @@ public:
 
     /** [audio] Once per block while the clock may follow the beat grid: 'blockStartBeat' is the
         beat of the block's first frame, 'beatIncrement' the beats per frame. Anchors the grid
-        without firing when the clock newly locks, the division changes or the beat jumps by more
-        than half a division. */
+        without firing when the clock newly locks, the division changes, the beat goes back or it
+        jumps forward by more than half a division. */
     void syncRetrig (double division, double beatIncrement, double blockStartBeat) noexcept;
 
     /** [audio] The clock runs free at its rate in Hz. */

@@ -392,6 +392,11 @@ private:
         bool isChop = false;
         bool bypassed = false; ///< the host's bypass switch is on: the output ramps to silence
         TransportBlock transport;
+        /** The grid division the main voice's retrigger follows in beats, 0 when it is not on
+            the host's or the internal clock's grid. */
+        double gridDivision = 0.0;
+        /** Where a looping host jumps back inside the block while the retrigger is on its grid. */
+        LoopWrap loopWrap;
     };
 
     /** [audio] First step of every block: takes over a newly delivered sample, retires the one
@@ -402,7 +407,8 @@ private:
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     AudioBlock beginBlock (const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void applySelection() noexcept;
-    void applyMainVoiceParameters (const AudioBlock& block) noexcept;
+    /** [audio] Returns the grid division the retrigger locked to (AudioBlock::gridDivision). */
+    double applyMainVoiceParameters (const AudioBlock& block) noexcept;
     void applyChopParameters() noexcept;
     void takeOverFreeSlices() noexcept;
     void applyAudition (bool isChop) noexcept;
@@ -410,6 +416,9 @@ private:
     void renderWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
                          const AudioBlock& block) noexcept;
     void renderFrames (float* const* out, int channels, int from, int to) noexcept;
+    /** [audio] Renders from 'position' up to 'to', re-locking the retrigger to the loop's start
+        on the way when a looping host jumps back there; 'position' moves to 'to'. */
+    void renderUpTo (float* const* out, const AudioBlock& block, int& position, int to) noexcept;
     void applyMidiEvent (const juce::uint8* data, int numBytes, bool isChop) noexcept;
     /** [audio] The SCRATCH voice forgot its notes: no key holds it any more. */
     void forgetHeldKeys() noexcept;

@@ -38,6 +38,11 @@ float gainOfVolume (double volumeDb) noexcept
 
 void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // Some hosts prepare before their device has a rate and pass 0: every per-sample step of the
+    // engine would become infinite or NaN. The rate in use (48000 before any host gave one)
+    // stays until a real one arrives.
+    if (!(std::isfinite (sampleRate) && sampleRate > 0.0))
+        sampleRate = currentSampleRate.load();
     currentSampleRate.store (sampleRate);
 
     mainVoice.prepare (sampleRate);
@@ -81,9 +86,11 @@ void ZoralAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     takeOverDeliveredSample();
     applyFeel();
-    const auto block = beginBlock (buffer, bypassed);
+    auto block = beginBlock (buffer, bypassed);
     applySelection();
-    applyMainVoiceParameters (block);
+    block.gridDivision = applyMainVoiceParameters (block);
+    if (block.gridDivision > 0.0)
+        block.loopWrap = findLoopWrap (block.transport, block.numSamples);
     applyChopParameters();
     applyAudition (block.isChop);
     applyGateEdge (block.transport.gate);
@@ -146,7 +153,7 @@ void ZoralAudioProcessor::applySelection() noexcept
     chopEngine.setSelection (start, end);
 }
 
-void ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noexcept
+double ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noexcept
 {
     mainVoice.setSpeedKnob (raw (speedParam));
     mainVoice.setPitchLock (rawIsOn (speedModeParam));
@@ -158,7 +165,7 @@ void ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noe
         mainVoice.setRetrigKnob (knob);
         if (mainVoice.isRetrigEnabled())
             mainVoice.unsyncRetrig();
-        return;
+        return 0.0;
     }
 
     // SYNC: one retrigger per note division at the tempo in use, locked to the beat when there is one.
@@ -168,14 +175,17 @@ void ZoralAudioProcessor::applyMainVoiceParameters (const AudioBlock& block) noe
     mainVoice.clearRetrigFromKnob();
     mainVoice.setRetrigRate (index >= 1 ? t.tempo / (60.0 * division) : 0.0);
     if (!mainVoice.isRetrigEnabled())
-        return;
+        return 0.0;
 
-    const bool onGrid =
-        t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) && std::isfinite (t.beat);
-    if (onGrid)
-        mainVoice.syncRetrig (division, t.beatsPerSample, t.beat);
-    else
+    const bool onGrid = t.gate && t.beatValid && t.beatsPerSample > 0.0 && std::isfinite (t.beatsPerSample) &&
+                        std::abs (t.beat) <= config::maxGridBeat;
+    if (!onGrid)
+    {
         mainVoice.unsyncRetrig();
+        return 0.0;
+    }
+    mainVoice.syncRetrig (division, t.beatsPerSample, t.beat);
+    return division;
 }
 
 void ZoralAudioProcessor::applyChopParameters() noexcept
@@ -242,15 +252,28 @@ void ZoralAudioProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, cons
     {
         // Events outside the block act at its edges; one stamped before an earlier one acts where
         // rendering already is, never rendering backwards.
-        const int at = juce::jlimit (0, block.numSamples, event.samplePosition);
-        if (at > position)
-        {
-            renderFrames (out, block.channels, position, at);
-            position = at;
-        }
+        renderUpTo (out, block, position, juce::jlimit (0, block.numSamples, event.samplePosition));
         applyMidiEvent (event.data, event.numBytes, block.isChop);
     }
-    renderFrames (out, block.channels, position, block.numSamples);
+    renderUpTo (out, block, position, block.numSamples);
+}
+
+void ZoralAudioProcessor::renderUpTo (float* const* out, const AudioBlock& block, int& position, int to) noexcept
+{
+    if (to <= position)
+        return;
+    // A host that does not end its block at the loop's end plays the loop's start from the frame
+    // that would have reached the end: the grid goes back with it, firing there when the loop
+    // starts on a grid line, as it does for a host that cuts the block.
+    const auto& wrap = block.loopWrap;
+    if (wrap.frame > position && wrap.frame <= to)
+    {
+        renderFrames (out, block.channels, position, wrap.frame);
+        mainVoice.syncRetrig (block.gridDivision, block.transport.beatsPerSample, wrap.beat);
+        position = wrap.frame;
+    }
+    renderFrames (out, block.channels, position, to);
+    position = to;
 }
 
 void ZoralAudioProcessor::renderFrames (float* const* out, int channels, int from, int to) noexcept

@@ -29,7 +29,36 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
         host.ppqValid = true;
         host.ppq = *ppq;
     }
+    if (const auto loop = position->getLoopPoints(); position->getIsLooping() && loop.hasValue() &&
+                                                     std::isfinite (loop->ppqStart) &&
+                                                     std::isfinite (loop->ppqEnd) && loop->ppqStart < loop->ppqEnd)
+    {
+        host.looping = true;
+        host.loopStart = loop->ppqStart;
+        host.loopEnd = loop->ppqEnd;
+    }
     return host;
+}
+
+LoopWrap findLoopWrap (const TransportBlock& block, int numSamples) noexcept
+{
+    const auto& host = block.host;
+    const double step = block.beatsPerSample;
+    if (!(block.follow && host.ppqValid && host.looping && block.beat < host.loopEnd && step > 0.0 &&
+          std::isfinite (step)))
+        return {};
+
+    // The first frame at or past the end; a block that ends on it (the frame after its last one)
+    // has no jump inside, whatever rounding the host's position carries.
+    const double framesToEnd = std::ceil ((host.loopEnd - block.beat) / step - 1e-6);
+    if (!(framesToEnd >= 1.0 && framesToEnd < numSamples))
+        return {};
+    const int frame = static_cast<int> (framesToEnd);
+    const double beat = host.loopStart + (block.beat + frame * step - host.loopEnd);
+    // A loop that starts beyond the grid's reach is no grid to go back to.
+    if (!(std::abs (beat) <= config::maxGridBeat))
+        return {};
+    return {frame, beat};
 }
 
 double chooseTempo (const HostPosition& host, double bpmParameter) noexcept

@@ -16,6 +16,9 @@ struct HostPosition
     bool playing = false;    ///< the host's transport runs
     bool ppqValid = false;   ///< a finite position in quarter notes was reported
     double ppq = 0.0;        ///< that position; 0 when not valid
+    bool looping = false;    ///< the host plays a loop (cycle) with finite bounds, start before end
+    double loopStart = 0.0;  ///< the loop's bounds in quarter notes; meaningful only when looping
+    double loopEnd = 0.0;
 };
 
 /** The transport decisions of one block, taken at its start. */
@@ -30,6 +33,20 @@ struct TransportBlock
     bool beatValid = false;      ///< 'beat' holds the beat of the block's first sample
     double beat = 0.0;           ///< quarter notes; 0 when not valid
 };
+
+/** Where a looping host jumps back inside a block: the frame whose beat would reach the loop's
+    end, and the beat it plays instead. */
+struct LoopWrap
+{
+    int frame = -1; ///< -1: no jump inside the block
+    double beat = 0.0;
+};
+
+/** [any] The jump back of a host that plays a loop and reports the block's beat ('block' follows
+    it), within 'numSamples' frames: for a host that does not end its block at the loop's end.
+    None when the block starts at or past the end, or ends there (hosts that cut their blocks at
+    the loop). */
+LoopWrap findLoopWrap (const TransportBlock& block, int numSamples) noexcept;
 
 /** [audio] The host's position for this block through 'playHead' (may be null). Without a play
     head, or when it returns no position, nothing is valid and nothing plays. Allocates nothing. */

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -188,6 +189,41 @@ TEST (ProcessorAudioTest, ReleasesAndIgnoredEventsInBothModes)
                 EXPECT_NE (actual, playEvents (chop, c.twoNotes, {}));
             }
         }
+    }
+}
+
+TEST (ProcessorAudioTest, AKeyStruckAgainOnTheFrameItEndsSoundsOnInEitherOrder)
+{
+    // Two notes of one key back to back: at the frame where one ends and the next begins, hosts
+    // send the note-off and the note-on in either order. In CHOP the note-off after the note-on
+    // released the new note too, so the slice died 15 ms after it started.
+    struct Mode
+    {
+        const char* name;
+        bool chop;
+        bool overlap;
+    };
+    for (const auto& m : {Mode{"SCRATCH", false, false}, Mode{"CHOP one at a time", true, false},
+                          Mode{"CHOP overlapping", true, true}})
+    {
+        SCOPED_TRACE (m.name);
+        const auto play = [&m] (const std::vector<MidiAt>& atTheJoin)
+        {
+            ProcessorRig rig;
+            rig.load (toneSample());
+            if (m.chop)
+            {
+                useChop (rig);
+                rig.set ("chopVoices", m.overlap ? 1.0f : 0.0f);
+            }
+            rig.block (512, {noteOnAt (0, 36)});
+            rig.block (512, atTheJoin);
+            return rig.run (4800);
+        };
+        const auto offThenOn = play ({noteOffAt (200, 36), noteOnAt (200, 36)});
+        const auto onThenOff = play ({noteOnAt (200, 36), noteOffAt (200, 36)});
+        EXPECT_GT (*std::max_element (offThenOn.end() - 480, offThenOn.end()), 0.4f);
+        EXPECT_EQ (onThenOff, offThenOn);
     }
 }
 
@@ -376,21 +412,26 @@ struct RetrigCase
     float mode; // 0 SYNC, 1 HZ
     float knob;
     bool hostPlaying;
-    bool hostPpq;
+    std::optional<double> hostPpq;
     float expectedHz;
     bool expectedOnGrid;
 };
 
 const RetrigCase kRetrigCases[] = {
-    {"SYNC just below 1/24: OFF", 0.0f, 1.0f / 24.0f - 1e-4f, true, true, 0.0f, false},
-    {"SYNC at 1/24: 1/1 at 120 BPM", 0.0f, 1.0f / 24.0f, true, true, 0.5f, true},
-    {"SYNC 1/16 following a host with ppq", 0.0f, 7.0f / 12.0f, true, true, 8.0f, true},
-    {"SYNC 1/16 following a host without ppq runs free", 0.0f, 7.0f / 12.0f, true, false, 8.0f, false},
-    {"SYNC 1/16 with the gate closed runs free", 0.0f, 7.0f / 12.0f, false, true, 8.0f, false},
-    {"SYNC 1/4T", 0.0f, 4.0f / 12.0f, true, true, 3.0f, true},
-    {"SYNC 1/128 at full knob", 0.0f, 1.0f, true, true, 64.0f, true},
-    {"HZ at 0.5: never on the grid", 1.0f, 0.5f, true, true, 6.5148146f, false},
-    {"HZ below the off threshold", 1.0f, 0.02f, true, true, 0.0f, false},
+    {"SYNC just below 1/24: OFF", 0.0f, 1.0f / 24.0f - 1e-4f, true, 8.0, 0.0f, false},
+    {"SYNC at 1/24: 1/1 at 120 BPM", 0.0f, 1.0f / 24.0f, true, 8.0, 0.5f, true},
+    {"SYNC 1/16 following a host with ppq", 0.0f, 7.0f / 12.0f, true, 8.0, 8.0f, true},
+    {"SYNC 1/16 following a host without ppq runs free", 0.0f, 7.0f / 12.0f, true, std::nullopt, 8.0f, false},
+    {"SYNC 1/16 with the gate closed runs free", 0.0f, 7.0f / 12.0f, false, 8.0, 8.0f, false},
+    // A position so far out that a frame no longer moves it (or past any grid index) has no
+    // grid to lock to: the clock stood still there, or worse.
+    {"SYNC 1/16 with the host at ppq 1e15 runs free", 0.0f, 7.0f / 12.0f, true, 1e15, 8.0f, false},
+    {"SYNC 1/16 with the host at ppq 1e300 runs free", 0.0f, 7.0f / 12.0f, true, 1e300, 8.0f, false},
+    {"SYNC 1/16 with the host at ppq -1e300 runs free", 0.0f, 7.0f / 12.0f, true, -1e300, 8.0f, false},
+    {"SYNC 1/4T", 0.0f, 4.0f / 12.0f, true, 8.0, 3.0f, true},
+    {"SYNC 1/128 at full knob", 0.0f, 1.0f, true, 8.0, 64.0f, true},
+    {"HZ at 0.5: never on the grid", 1.0f, 0.5f, true, 8.0, 6.5148146f, false},
+    {"HZ below the off threshold", 1.0f, 0.02f, true, 8.0, 0.0f, false},
 };
 
 TEST (ProcessorAudioTest, RetriggerRateAndGridFollowModeKnobAndTransport)
@@ -402,7 +443,7 @@ TEST (ProcessorAudioTest, RetriggerRateAndGridFollowModeKnobAndTransport)
         rig.load (toneSample());
         rig.playHead.bpm = 120.0;
         rig.playHead.playing = c.hostPlaying;
-        rig.playHead.ppq = c.hostPpq ? std::optional<double> (8.0) : std::nullopt;
+        rig.playHead.ppq = c.hostPpq;
         rig.set ("retrigMode", c.mode);
         rig.set ("retrig", c.knob);
         rig.block (512);
@@ -627,6 +668,28 @@ TEST (ProcessorAudioTest, PrepareToPlayKeepsTheSampleAndRestartsTheEngine)
     // The sample stays: a note plays it, now at 48000 / 44100 of a frame per output frame.
     rig.block (4410, {noteOnAt (0)});
     EXPECT_NEAR (rig.processor.playheadPosition.load(), 4800.0f / 95999.0f, 1e-4f);
+}
+
+TEST (ProcessorAudioTest, PrepareToPlayWithoutARealRateKeepsTheRateInUse)
+{
+    // A host that prepares before its device is open passes 0: the engine turned every output
+    // sample into NaN, the retrigger clock included.
+    for (const double bad : {0.0, -44100.0, std::nan (""), std::numeric_limits<double>::infinity()})
+    {
+        SCOPED_TRACE (bad);
+        ProcessorRig rig (2, 44100.0, 512);
+        rig.load (toneSample());
+        rig.set ("retrig", 7.0f / 12.0f);
+        rig.processor.prepareToPlay (bad, 512);
+        rig.processor.pressPlay();
+        const auto out = rig.block (4410, {noteOnAt (0)});
+        EXPECT_EQ (rig.processor.diagSampleRate.load(), 44100.0f);
+        EXPECT_NEAR (rig.processor.playheadPosition.load(), 4800.0f / 95999.0f, 1e-4f);
+        EXPECT_NEAR (rig.processor.retrigPeriodSeconds.load(), 0.125f, 1e-4f);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+        EXPECT_GT (peak (out, 0), 0.5f);
+    }
 }
 
 } // namespace

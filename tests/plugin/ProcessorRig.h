@@ -10,8 +10,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,46 @@ public:
     bool bypassed = false;
     int channels;
     double rate;
+};
+
+/** A host playing a loop (cycle) of the beats loopStart .. loopEnd at the play head's tempo, from
+    'ppq' on, and reporting the loop: each block is reported at the beat of its first frame. One
+    that 'cutsBlocks' ends a block that reaches the loop's end there, the next one starting at the
+    loop's start; otherwise the block runs on through the jump back. */
+struct LoopingHost
+{
+    LoopingHost (ProcessorRig& r, double start, double end, double from, bool cuts = true)
+        : rig (r)
+        , loopStart (start)
+        , loopEnd (end)
+        , ppq (from)
+        , cutsBlocks (cuts)
+    {
+        rig.playHead.playing = true;
+        rig.playHead.loop = std::make_pair (start, end);
+    }
+
+    /** Renders one block of at most 'maxFrames' (fewer when the host cuts it at the loop's end). */
+    juce::AudioBuffer<float> block (int maxFrames)
+    {
+        const double beatsPerFrame = *rig.playHead.bpm / 60.0 / rig.rate;
+        int frames = maxFrames;
+        wrapped = ppq + frames * beatsPerFrame >= loopEnd - 1e-9;
+        if (wrapped && cutsBlocks)
+            frames = static_cast<int> (std::lround ((loopEnd - ppq) / beatsPerFrame));
+        rig.playHead.ppq = ppq;
+        auto out = rig.block (frames);
+        ppq += frames * beatsPerFrame;
+        if (wrapped)
+            ppq += loopStart - loopEnd;
+        return out;
+    }
+
+    ProcessorRig& rig;
+    double loopStart, loopEnd, ppq;
+    bool cutsBlocks;
+    /** The last block reached the loop's end. */
+    bool wrapped = false;
 };
 
 /** A stereo sample of 'frames' frames at 'sampleRate': a 220 Hz sine on the left and 330 Hz on the

@@ -63,13 +63,18 @@ struct Performance
         while (frames > 0)
         {
             const int n = std::min (frames, 512);
-            const auto b = rig.block (n, first ? events : std::vector<MidiAt>{});
-            for (int ch = 0; ch < 2; ++ch)
-                out[ch].insert (out[ch].end(), b.getReadPointer (ch), b.getReadPointer (ch) + n);
+            append (rig.block (n, first ? events : std::vector<MidiAt>{}));
             frames -= n;
             first = false;
         }
         return start;
+    }
+
+    /** Adds a block rendered elsewhere. */
+    void append (const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            out[ch].insert (out[ch].end(), b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
     }
 
     int ms (double milliseconds) const { return static_cast<int> (milliseconds * 0.001 * rig.rate); }
@@ -327,6 +332,29 @@ Clicks selectionEndFallsBehindOverlappingChops (double rate)
     return selectionMovedUnder (rate, {36, 38, 40}, true, 0.0f, 0.05f);
 }
 
+/** SYNC at 1/1 under a host looping half a bar at 300 BPM: every pass jumps the record back to
+    where it started. */
+Clicks hostLoopJumpingBack (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.playHead.bpm = 300.0;
+    t.rig.set ("retrig", 1.0f / 12.0f);
+    zoral::test::LoopingHost host (t.rig, 0.0, 2.0, 0.0);
+    std::vector<int> jumps;
+    while (jumps.size() < 4 || p.length() < jumps.back() + p.ms (40))
+    {
+        p.append (host.block (512));
+        if (host.wrapped && jumps.size() < 4)
+            jumps.push_back (p.length());
+    }
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), jumps.front());
+    for (const int at : jumps)
+        c.atEvents = std::max (c.atEvents, p.largestStep (at - 1, at + p.ms (30)));
+    return c;
+}
+
 using RestartClickTest = NamedCaseTest<ClickCase>;
 
 TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
@@ -342,7 +370,8 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 
 // Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
 // of up to the whole signal where a delivered sample cut the sounding one off, of 0.49 to 1.0
-// where a selection moved away from the sounding heads made them jump to its edge.
+// where a selection moved away from the sounding heads made them jump to its edge. The host loop
+// holds the jump back that every pass of a loop shorter than the division makes.
 INSTANTIATE_TEST_SUITE_P (
     ProcessorSound, RestartClickTest,
     testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
@@ -357,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P (
                      ClickCase{"SelectionStartPassingTheHeadUnderANote", selectionStartPassesTheHeadUnderANote},
                      ClickCase{"SelectionStartPassingASoundingChop", selectionStartPassesASoundingChop},
                      ClickCase{"SelectionStartCuttingIntoASoundingChop", selectionStartCutsIntoASoundingChop},
-                     ClickCase{"SelectionEndFallingBehindOverlappingChops", selectionEndFallsBehindOverlappingChops}),
+                     ClickCase{"SelectionEndFallingBehindOverlappingChops", selectionEndFallsBehindOverlappingChops},
+                     ClickCase{"HostLoopJumpingBackOnTheGrid", hostLoopJumpingBack}),
     CaseName{});
 
 //==================================================================================================

@@ -312,3 +312,73 @@ TEST (ProcessorTransportTest, AStretchedCopyPlaysOnFromTheSamePlaceInTheMusic)
     EXPECT_EQ (rig.processor.mainVoice.getHeldNotes(), 1);
     EXPECT_EQ (rig.processor.diagRetrigCount.load(), 0);
 }
+
+namespace
+{
+struct LoopCase
+{
+    const char* name;
+    int division; // index into the SYNC divisions
+    double loopStart, loopEnd, startPpq;
+    int firstPass, laterPasses; // retriggers expected in each pass of the loop
+};
+
+// At 120 BPM in 512-frame blocks. Every pass fires once on each grid line inside the loop, the
+// first from where playback started.
+const LoopCase kLoopCases[] = {
+    {"a bar of 4/4 at 1/4", 3, 0.0, 4.0, 0.0, 4, 4},
+    {"a bar of 4/4 at 1/16", 7, 0.0, 4.0, 0.0, 16, 16},
+    {"a bar of 3/4 at 1/1", 1, 0.0, 3.0, 0.0, 1, 1},
+    {"a bar of 5/4 at 1/1", 1, 0.0, 5.0, 0.0, 2, 2},
+    {"a bar of 7/8 at 1/4T", 4, 0.0, 3.5, 0.0, 6, 6},
+    {"the second bar of 6/8 at 1/8", 5, 3.0, 6.0, 3.0, 6, 6},
+    {"half a bar at 1/1", 1, 0.0, 2.0, 0.0, 1, 1},
+    {"one beat at 1/2", 2, 0.0, 1.0, 0.0, 1, 1},
+    {"started in the middle of the bar", 3, 0.0, 4.0, 2.5, 1, 4},
+    {"after a bar of pre-roll", 3, 0.0, 4.0, -4.0, 8, 4},
+    {"a loop off the grid never fires", 1, 1.0, 3.0, 1.0, 0, 0},
+};
+} // namespace
+
+TEST (ProcessorTransportTest, SyncedRetriggerFollowsAHostLoopingOnTheGrid)
+{
+    for (const auto& c : kLoopCases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> played[2];
+        int frames = 0;
+        for (const bool cutsBlocks : {true, false})
+        {
+            ProcessorRig rig;
+            rig.load (toneSample());
+            rig.set ("retrig", static_cast<float> (c.division) / 12.0f);
+            zoral::test::LoopingHost host (rig, c.loopStart, c.loopEnd, c.startPpq, cutsBlocks);
+            std::vector<int> passes;
+            int counted = 0;
+            auto& out = played[cutsBlocks ? 0 : 1];
+            while (cutsBlocks ? passes.size() < 4 : static_cast<int> (out.size()) < frames)
+            {
+                const auto b = host.block (cutsBlocks ? 512 : std::min (512, frames - static_cast<int> (out.size())));
+                out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+                if (cutsBlocks && host.wrapped)
+                {
+                    const int fired = rig.processor.diagRetrigCount.load();
+                    passes.push_back (fired - counted);
+                    counted = fired;
+                }
+            }
+            if (cutsBlocks)
+            {
+                EXPECT_EQ (passes, (std::vector<int>{c.firstPass, c.laterPasses, c.laterPasses, c.laterPasses}));
+                frames = static_cast<int> (out.size());
+            }
+        }
+        // A host that runs its blocks on through the loop's end plays the same music: the jump
+        // back lands on the same frame.
+        ASSERT_EQ (played[0].size(), played[1].size());
+        float largest = 0.0f;
+        for (size_t i = 0; i < played[0].size(); ++i)
+            largest = std::max (largest, std::abs (played[0][i] - played[1][i]));
+        EXPECT_LT (largest, 1e-5f);
+    }
+}

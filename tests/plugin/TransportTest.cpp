@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -76,6 +77,60 @@ TEST (TransportTest, NoPlayHeadReportsNothing)
     EXPECT_FALSE (h.playing);
     EXPECT_FALSE (h.ppqValid);
     EXPECT_EQ (h.ppq, 0.0);
+}
+
+//==================================================================================================
+// A looping host's jump back inside a block
+
+struct LoopWrapCase
+{
+    const char* name;
+    bool looping;
+    double loopStart, loopEnd, beat;
+    bool following;
+    int expectedFrame; // -1: no jump inside the 512 frames
+    double expectedBeat;
+};
+
+// At 120 BPM and 48 kHz, 24000 frames a beat: 512 frames are 0.0213 beats.
+const LoopWrapCase kLoopWrapCases[] = {
+    {"the end 100 frames in", true, 0.0, 4.0, 4.0 - 100.0 / 24000.0, true, 100, 0.0},
+    {"the end between frames: the next frame plays past the start", true, 1.0, 3.0, 3.0 - 99.5 / 24000.0, true, 100,
+     1.0 + 0.5 / 24000.0},
+    {"a block that ends at the end (a host that cuts it)", true, 0.0, 4.0, 4.0 - 512.0 / 24000.0, true, -1, 0.0},
+    {"a block that starts at the end (just cut there)", true, 0.0, 4.0, 4.0, true, -1, 0.0},
+    {"playing on past the loop", true, 0.0, 4.0, 6.0, true, -1, 0.0},
+    {"in pre-roll before the loop", true, 0.0, 4.0, -1.0, true, -1, 0.0},
+    {"not looping", false, 0.0, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
+    {"a loop that ends where it starts", true, 4.0, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
+    {"a loop that ends before it starts", true, 8.0, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
+    {"paused while the host loops", true, 0.0, 4.0, 4.0 - 100.0 / 24000.0, false, -1, 0.0},
+    {"a loop starting beyond the grid's reach", true, -1e300, 4.0, 4.0 - 100.0 / 24000.0, true, -1, 0.0},
+};
+
+TEST (TransportTest, ALoopingHostJumpsBackOnTheFrameThatReachesTheLoopsEnd)
+{
+    for (const auto& c : kLoopWrapCases)
+    {
+        SCOPED_TRACE (c.name);
+        TestPlayHead head;
+        head.playing = true;
+        head.ppq = c.beat;
+        if (c.looping)
+            head.loop = std::make_pair (c.loopStart, c.loopEnd);
+        TransportRequests requests;
+        if (!c.following)
+            requests.pressPlay (true, true); // PAUSED while the host runs
+        double internalBeat = 0.0;
+        const auto block = zoral::beginTransportBlock (zoral::readHostPosition (&head), 120.0, kRate, false, requests,
+                                                       true, internalBeat);
+        const auto wrap = zoral::findLoopWrap (block, 512);
+        EXPECT_EQ (wrap.frame, c.expectedFrame);
+        if (c.expectedFrame >= 0)
+        {
+            EXPECT_NEAR (wrap.beat, c.expectedBeat, 1e-9);
+        }
+    }
 }
 
 //==================================================================================================

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -61,15 +62,20 @@ const Scenario kScenarios[] = {
          if (b % 7 == 0)
              midi.addEvent (juce::MidiMessage::createSysExMessage ("0123456789abcdef0123", 20), 5);
      }},
-    {"scratch: pitch lock, 1/32 retrigger synced to a running host",
+    {"scratch: pitch lock, 1/32 retrigger synced to a host looping half a bar through its blocks",
      [] (ProcessorRig& rig)
      {
          rig.set ("speedMode", 1.0f);
          rig.set ("retrig", 9.0f / 12.0f);
          rig.playHead.playing = true;
          rig.playHead.ppq = 0.0;
+         rig.playHead.loop = std::make_pair (0.0, 2.0);
      },
-     [] (ProcessorRig& rig, int, juce::MidiBuffer&) { rig.playHead.ppq = *rig.playHead.ppq + kBlock / 24000.0; }},
+     [] (ProcessorRig& rig, int, juce::MidiBuffer&)
+     {
+         const double next = *rig.playHead.ppq + kBlock / 24000.0;
+         rig.playHead.ppq = next >= 2.0 ? next - 2.0 : next;
+     }},
     {"scratch: internal clock, HZ retrigger, record swept through standstill",
      [] (ProcessorRig& rig)
      {

@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zoral::test
@@ -19,6 +20,8 @@ public:
     std::optional<double> bpm = 120.0;
     bool playing = false;
     std::optional<double> ppq;
+    /** A loop (cycle) the host plays, start and end in quarter notes. */
+    std::optional<std::pair<double, double>> loop;
     bool controllable = false;
     std::vector<bool> playRequests;
 
@@ -32,6 +35,11 @@ public:
         info.setIsPlaying (playing);
         if (ppq)
             info.setPpqPosition (*ppq);
+        if (loop)
+        {
+            info.setIsLooping (true);
+            info.setLoopPoints (LoopPoints{loop->first, loop->second});
+        }
         return info;
     }
 
