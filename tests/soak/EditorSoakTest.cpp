@@ -571,7 +571,11 @@ TEST (EditorSoak, WindowOpenWhileEverythingHappensEndsInTheStateAskedFor)
     }
 
     // ---- The last actions, each of which decides part of the final state --------------------------
-    // Whatever is still recording, loading or stretching is left to finish on its own.
+    // Whatever is still recording, loading or stretching is left to finish on its own. The user
+    // pauses first: a press on the strip just before could otherwise join the first press below
+    // into a double-click (a double-click on a handle selects the whole sample), when both land
+    // within a few pixels of each other.
+    pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 100);
     auto& w = *window;
     auto& e = *w;
     if (e.calibrationPanel.isVisible())
