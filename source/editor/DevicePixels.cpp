@@ -34,6 +34,59 @@ const SoftwareState* softwareStateOf (juce::Graphics& g)
     translation within 1/8 pixel above a whole pixel. Aiming 1/32 above keeps float rounding on
     the right side of the whole pixel. */
 constexpr float wholePixelAim = 1.0f / 32.0f;
+
+/** Writes 'image' (ARGB, its pixels device pixels), with its top left corner on the device pixel
+    'corner', straight onto the canvas of 'g', inside its clip and outside 'leaveOut': 'writeSpan'
+    (target, source, y, from, to) writes the canvas's row y from column 'from' to 'to' (end
+    excluded) from the image's pixels under them. Returns false, having written nothing, when 'g'
+    offers no such canvas. */
+template <typename WriteSpan>
+bool writeOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut,
+                WriteSpan&& writeSpan)
+{
+    const auto canvas = canvasOf (g);
+    if (!canvas || canvas->image.getFormat() != juce::Image::ARGB || image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const juce::Image::BitmapData target (canvas->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    if (target.pixelStride != 4 || source.pixelStride != 4)
+        return false;
+
+    auto area = canvas->clip;
+    area.clipTo (image.getBounds() + corner);
+    area.clipTo (canvas->image.getBounds());
+    if (!leaveOut.isEmpty())
+        area.subtract (leaveOut);
+    for (const auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            writeSpan (target, source, y, r.getX(), r.getRight());
+    return true;
+}
+
+/** Blends the premultiplied 'image' onto the canvas of 'g' as writeOnto places it: the pixels
+    JUCE's own drawing of it at full opacity gives, without the edge table JUCE builds for every
+    image. Only the runs of each of the image's rows that 'forEachRun' (row, blend (from, to))
+    hands on are blended. */
+template <typename ForEachRun>
+bool blendOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, ForEachRun&& forEachRun)
+{
+    return writeOnto (g, image, corner, {},
+                      [&] (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source, int y, int left, int right)
+                      {
+                          forEachRun (y - corner.y,
+                                      [&] (int runFrom, int runTo)
+                                      {
+                                          const auto from = juce::jmax (runFrom + corner.x, left);
+                                          const auto to = juce::jmin (runTo + corner.x, right);
+                                          if (from < to)
+                                              blendPixels (reinterpret_cast<juce::uint32*> (target.getPixelPointer (from, y)),
+                                                           reinterpret_cast<const juce::uint32*> (
+                                                               source.getPixelPointer (from - corner.x, y - corner.y)),
+                                                           to - from);
+                                      });
+                      });
+}
 } // namespace
 
 Mapping mappingOf (juce::Graphics& g)
@@ -56,6 +109,9 @@ Mapping mappingOf (juce::Graphics& g)
 
 void drawAtDevicePixels (juce::Graphics& g, const Mapping& m, const juce::Image& image, juce::Point<int> devicePosition)
 {
+    const auto wholeRow = [width = image.getWidth()] (int, const auto& blend) { blend (0, width); };
+    if (m.exact && blendOnto (g, image, devicePosition, wholeRow))
+        return;
     const auto aim = devicePosition.toFloat() + juce::Point<float> (wholePixelAim, wholePixelAim);
     g.drawImageTransformed (image, juce::AffineTransform::translation (aim).followedBy (m.toDevice.inverted()));
 }
@@ -103,24 +159,12 @@ std::optional<Canvas> canvasOf (juce::Graphics& g)
 
 bool copyOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, const juce::RectangleList<int>& leaveOut)
 {
-    const auto canvas = canvasOf (g);
-    if (!canvas || canvas->image.getFormat() != juce::Image::ARGB || image.getFormat() != juce::Image::ARGB)
-        return false;
-
-    const juce::Image::BitmapData target (canvas->image, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-    if (target.pixelStride != 4 || source.pixelStride != 4)
-        return false;
-
-    auto area = canvas->clip;
-    area.clipTo (image.getBounds() + corner);
-    area.clipTo (canvas->image.getBounds());
-    area.subtract (leaveOut);
-    for (const auto& r : area)
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            std::memcpy (target.getPixelPointer (r.getX(), y), source.getPixelPointer (r.getX() - corner.x, y - corner.y),
-                         static_cast<size_t> (r.getWidth()) * 4);
-    return true;
+    return writeOnto (g, image, corner, leaveOut,
+                      [corner] (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source, int y, int from, int to)
+                      {
+                          std::memcpy (target.getPixelPointer (from, y), source.getPixelPointer (from - corner.x, y - corner.y),
+                                       static_cast<size_t> (to - from) * 4);
+                      });
 }
 
 bool PicturePlace::fits (const PicturePlace& other) const
@@ -176,37 +220,14 @@ void SparseImage::draw (juce::Graphics& g, const Mapping& m, juce::Point<int> co
 {
     if (picture.isNull())
         return;
-    const auto canvas = canvasOf (g);
-    if (!canvas || canvas->image.getFormat() != juce::Image::ARGB)
+    const auto rowRuns = [this] (int row, const auto& blend)
     {
+        const auto y = static_cast<size_t> (row);
+        for (auto i = rowStarts[y]; i < rowStarts[y + 1]; ++i)
+            blend (runs[i].from, runs[i].to);
+    };
+    if (!blendOnto (g, picture, corner, rowRuns))
         drawAtDevicePixels (g, m, picture, corner);
-        return;
-    }
-
-    const juce::Image::BitmapData target (canvas->image, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
-    if (target.pixelStride != 4 || source.pixelStride != 4)
-    {
-        drawAtDevicePixels (g, m, picture, corner);
-        return;
-    }
-
-    auto area = canvas->clip;
-    area.clipTo (picture.getBounds() + corner);
-    area.clipTo (canvas->image.getBounds());
-    for (const auto& r : area)
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-        {
-            const auto row = static_cast<size_t> (y - corner.y);
-            for (auto i = rowStarts[row]; i < rowStarts[row + 1]; ++i)
-            {
-                const auto from = juce::jmax (runs[i].from + corner.x, r.getX());
-                const auto to = juce::jmin (runs[i].to + corner.x, r.getRight());
-                if (from < to)
-                    blendPixels (reinterpret_cast<juce::uint32*> (target.getPixelPointer (from, y)),
-                                 reinterpret_cast<const juce::uint32*> (source.getPixelPointer (from - corner.x, y - corner.y)), to - from);
-            }
-        }
 }
 
 void ScreenCopy::draw (juce::Graphics& g, const juce::Image& image, juce::Point<int> position)
@@ -214,10 +235,13 @@ void ScreenCopy::draw (juce::Graphics& g, const juce::Image& image, juce::Point<
     const auto m = mappingOf (g);
     const auto& t = m.toDevice;
     const auto* state = softwareStateOf (g);
-    // On whole pixels at full size JUCE copies the image anyway.
+    // At full size JUCE copies the image anyway; on whole pixels it is blended straight in.
     if (state == nullptr || (t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat01 == 0.0f && t.mat10 == 0.0f))
     {
-        g.drawImageAt (image, position.x, position.y);
+        if (const auto corner = wholeDevicePixelAt (m, position.toFloat()); corner && image.getFormat() == juce::Image::ARGB)
+            drawAtDevicePixels (g, m, image, *corner);
+        else
+            g.drawImageAt (image, position.x, position.y);
         return;
     }
 

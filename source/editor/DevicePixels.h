@@ -32,7 +32,9 @@ struct Mapping
 Mapping mappingOf (juce::Graphics& g);
 
 /** Draws 'image', whose pixels are device pixels with its top left corner at 'devicePosition',
-    through 'm': on whole device pixels a plain copy, without resampling. */
+    through 'm': on whole device pixels, without resampling. Where 'g' offers a canvas (see
+    canvasOf) an ARGB image is blended straight onto it, as JUCE would blend it but without the
+    edge table JUCE builds for every image it draws. */
 void drawAtDevicePixels (juce::Graphics& g, const Mapping& m, const juce::Image& image, juce::Point<int> devicePosition);
 
 /** The device pixels that 'area' (component coordinates) covers, as a rectangle of whole pixels. */

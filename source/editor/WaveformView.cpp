@@ -56,10 +56,18 @@ juce::String sampleLine (const SampleData& s)
 
 const char* const dropPrompt = "DROP A SAMPLE HERE  (WAV / AIFF, mono or stereo)";
 
+/** True when the paint's clip reaches 'area', or the pixel round it its soft edges touch: what
+    lies wholly outside is left out, as JUCE would draw none of it, without its path being built. */
+bool reaches (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    return g.clipRegionIntersects (area.expanded (1.0f).getSmallestIntegerContainer());
+}
+
 /** A vertical line across the strip, 'width' thick, centred on x. */
 void verticalLine (juce::Graphics& g, float x, float h, float width)
 {
-    g.drawLine (x, 0.0f, x, h, width);
+    if (reaches (g, {x - width / 2.0f, 0.0f, width, h}))
+        g.drawLine (x, 0.0f, x, h, width);
 }
 
 /** The playhead: a soft pink glow under a white line. */
@@ -73,6 +81,8 @@ void playhead (juce::Graphics& g, float x, float h)
 
 void triangle (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
 {
+    if (!reaches (g, juce::Rectangle<float> (a, b).getUnion (juce::Rectangle<float> (c, c))))
+        return;
     juce::Path p;
     p.addTriangle (a, b, c);
     g.fillPath (p);
@@ -195,9 +205,13 @@ juce::Rectangle<int> WaveformView::sliceArea (int i) const
 {
     if (!hasValidSample() || i < 0 || i >= slices.count)
         return {};
+    return sliceReach (sliceColumn (*sample, i, getWidth(), static_cast<float> (getHeight()))).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> WaveformView::sliceReach (juce::Rectangle<float> column)
+{
     // The column, and the cut lines at its sides, which reach 4 px beyond a cut.
-    const auto column = sliceColumn (*sample, i, getWidth(), static_cast<float> (getHeight()));
-    return column.withLeft (column.getX() - 5.0f).withRight (column.getRight() + 5.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    return column.withLeft (column.getX() - 5.0f).withRight (column.getRight() + 5.0f).getSmallestIntegerContainer();
 }
 
 juce::Rectangle<float> WaveformView::sliceColumn (const SampleData& s, int i, int w, float h) const
@@ -307,6 +321,9 @@ void WaveformView::paintChop (juce::Graphics& g, const SampleData& s, int w, int
     for (int i = 0; i < slices.count; ++i)
     {
         const auto column = sliceColumn (s, i, w, fh);
+        // A playhead's or a sounding slice's repaint reaches a few of them.
+        if (!g.clipRegionIntersects (sliceReach (column)))
+            continue;
         const float x0 = column.getX();
         const bool isSounding = i < 64 && ((sounding >> i) & 1u) != 0;
 
@@ -410,7 +427,7 @@ void WaveformView::paintFileLine (juce::Graphics& g, const SampleData& s, int w,
     if (!chopLayer)
         std::reverse (stretches.begin(), stretches.end());
 
-    const float needed = font.getStringWidthFloat (line);
+    const float needed = fileLineText.widthOf (line, font);
     const juce::Range<float>* chosen = nullptr;
     for (const auto& stretch : stretches)
         if (stretch.getLength() >= needed)
@@ -444,7 +461,7 @@ void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour
         text << juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ON GRID"));
 
     const auto font = skin::font (12.0f, true);
-    const float bw = std::ceil (font.getStringWidthFloat (text)) + 10.0f;
+    const float bw = std::ceil (readoutText.widthOf (text, font)) + 10.0f;
     // Beside the point, on its right unless that would run into the strip's right edge, into what
     // the window shows over the strip there, or into the recording counter. A point beyond that
     // limit has the readout end at the limit; where neither side has room for all of it, it takes
@@ -467,10 +484,24 @@ void WaveformView::paintRetrigReadout (juce::Graphics& g, float px, juce::Colour
         else
             box = box.withX (0.0f).withWidth (std::max (0.0f, roomLeft));
     }
+    // The text is fitted inside the box; the margin allows for its glyphs' soft edges.
+    if (!reaches (g, box.expanded (2.0f)))
+        return;
     g.setColour (boxColour);
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (tint.brighter (0.2f));
     skin::drawFittedText (g, text, font, box, juce::Justification::centred);
+}
+
+float WaveformView::MeasuredText::widthOf (const juce::String& newText, const juce::Font& newFont)
+{
+    if (newText != text || newFont != font)
+    {
+        text = newText;
+        font = newFont;
+        width = font.getStringWidthFloat (text);
+    }
+    return width;
 }
 
 void WaveformView::paintSelection (juce::Graphics& g, int w, int h) const
@@ -511,6 +542,9 @@ void WaveformView::paintSelection (juce::Graphics& g, int w, int h) const
 void WaveformView::paintChip (juce::Graphics& g, int w, int h) const
 {
     const juce::Rectangle<float> chip (static_cast<float> (w - 120), static_cast<float> (h - 52), 112.0f, 22.0f);
+    // Its outline's stroke reaches beyond it by under a pixel.
+    if (!reaches (g, chip.expanded (1.0f)))
+        return;
     g.setColour (juce::Colour (0xD905070A));
     g.fillRoundedRectangle (chip, 5.0f);
 

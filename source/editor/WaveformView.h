@@ -147,8 +147,21 @@ private:
     void paintChop (juce::Graphics& g, const SampleData& s, int w, int h) const;
     /** Slice i's column in a strip w px wide and h high: at least a pixel wide. */
     juce::Rectangle<float> sliceColumn (const SampleData& s, int i, int w, float h) const;
+    /** The pixels slice 'column' paints, with the cut lines at its sides. */
+    static juce::Rectangle<int> sliceReach (juce::Rectangle<float> column);
     void paintScratch (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintRetrigReadout (juce::Graphics& g, float px, juce::Colour tint, int w, int h) const;
+    /** The width of the last text measured for one place, kept while the text and font stay: a
+        playhead's repaint would measure the same text again on every frame. */
+    struct MeasuredText
+    {
+        juce::String text;
+        juce::Font font;
+        float width = 0.0f;
+
+        float widthOf (const juce::String& newText, const juce::Font& newFont);
+    };
+    mutable MeasuredText readoutText, fileLineText;
     void paintFileLine (juce::Graphics& g, const SampleData& s, int w, int h) const;
     void paintLoadError (juce::Graphics& g, int w, int h) const;
     void paintSelection (juce::Graphics& g, int w, int h) const;

@@ -222,6 +222,9 @@ void ZoralEditor::refreshStrip()
             if (((flipped >> i) & 1u) != 0)
                 area.add (w.sliceArea (i));
         std::copy (std::begin (state), std::end (state), std::begin (w.lastState));
+        // A playhead's old and new areas overlap or touch: one rectangle, not the pieces the list
+        // splits them into, as every rectangle of a repaint is a transfer to the screen of its own.
+        area.consolidate();
         for (const auto& r : area)
             w.repaint (r);
         return;

@@ -458,12 +458,13 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
     }
 
     const auto tickBase = ringRadius + 14.0f * k;
-    const auto radial = [&] (float at, float inner, float outer, float thickness)
+    const auto radial = [&] (size_t slot, juce::Colour tint, float at, float inner, float outer, float thickness)
     {
         const juce::Line<float> line (onCircle (centre, inner, at), onCircle (centre, outer, at));
         if (shows (juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (thickness)))
-            g.drawLine (line, thickness);
+            drawTick (g, mapping, slot, line, thickness, tint);
     };
+    constexpr size_t markerSlot = 0, firstTickSlot = 1;
     if (mode == Mode::unipolar && detents >= 2)
     {
         const auto selected = selectedDetent (detents, v);
@@ -471,21 +472,19 @@ void ZoralKnob::paintSkinned (juce::Graphics& g)
         {
             const auto at = static_cast<float> (i) / static_cast<float> (detents - 1) * 2.0f * halfTravel - halfTravel;
             const auto isSelected = i == selected;
-            g.setColour (isSelected ? skin.accent.brighter (0.4f) : juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x73)));
-            radial (at, tickBase, ringRadius + (isSelected ? 30.0f : 24.0f) * k, juce::jmax ((isSelected ? 3.2f : 1.8f) * k, 1.0f));
+            radial (firstTickSlot + static_cast<size_t> (i),
+                    isSelected ? skin.accent.brighter (0.4f) : juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x73)), at,
+                    tickBase, ringRadius + (isSelected ? 30.0f : 24.0f) * k, juce::jmax ((isSelected ? 3.2f : 1.8f) * k, 1.0f));
         }
     }
     else if (mode == Mode::bipolar)
     {
-        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xBF)));
-        radial (0.0f, ringRadius - 16.0f * k, ringRadius + 22.0f * k, juce::jmax (2.4f * k, 1.0f));
+        radial (firstTickSlot, juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xBF)), 0.0f, ringRadius - 16.0f * k,
+                ringRadius + 22.0f * k, juce::jmax (2.4f * k, 1.0f));
     }
 
     if (marker >= 0.0f)
-    {
-        g.setColour (skin::amber);
-        radial (angleOf (marker), tickBase, ringRadius + 32.0f * k, juce::jmax (3.0f * k, 1.0f));
-    }
+        radial (markerSlot, skin::amber, angleOf (marker), tickBase, ringRadius + 32.0f * k, juce::jmax (3.0f * k, 1.0f));
 
     const auto pointer = onCircle (centre, ringRadius, angle);
     if (shows (circle (pointer, pointerGlowRadius (k))))
@@ -532,6 +531,32 @@ void ZoralKnob::drawPointer (juce::Graphics& g, const device::Mapping& mapping, 
         p = {device::SparseImage (picture), pointer, glowing, place};
     }
     g.setOpacity (1.0f); // the ticks leave their own colour set
+    p.picture.draw (g, mapping, place.corner);
+}
+
+void ZoralKnob::drawTick (juce::Graphics& g, const device::Mapping& mapping, size_t slot, juce::Line<float> line, float thickness,
+                          juce::Colour tint)
+{
+    const auto paintTick = [&] (juce::Graphics& to)
+    {
+        to.setColour (tint);
+        to.drawLine (line, thickness);
+    };
+    if (!mapping.exact)
+    {
+        paintTick (g);
+        return;
+    }
+    // One line alone in its picture: blending the picture gives the pixels the line gives drawn
+    // straight over what lies under it.
+    const auto place = device::placeAround (mapping, line.getPointAlongLineProportionally (0.5f),
+                                            (line.getLength() / 2.0f + thickness) * mapping.scale + 2.0f);
+    if (slot >= tickPictures.size())
+        tickPictures.resize (slot + 1);
+    auto& p = tickPictures[slot];
+    if (p.picture.isEmpty() || p.line != line || p.thickness != thickness || p.tint != tint || !p.place.fits (place))
+        p = {device::SparseImage (place.paint (mapping, paintTick)), line, thickness, tint, place};
+    g.setOpacity (1.0f);
     p.picture.draw (g, mapping, place.corner);
 }
 

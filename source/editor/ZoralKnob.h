@@ -133,6 +133,10 @@ private:
     void paintPointer (juce::Graphics&, juce::Point<float> pointer, float k, bool glowing) const;
     /** The same from a picture made for the screen's pixels. */
     void drawPointer (juce::Graphics&, const device::Mapping&, juce::Point<float> pointer, float k, bool glowing);
+    /** A tick or the marker: 'line' drawn 'thickness' wide in 'tint'; on the screen's pixels
+        from the picture kept in its slot of tickPictures. */
+    void drawTick (juce::Graphics&, const device::Mapping&, size_t slot, juce::Line<float> line, float thickness,
+                   juce::Colour tint);
     /** The ring lit through 'band' (component coordinates), from angle 'from' to 'to'. */
     void drawLitRing (juce::Graphics&, const device::Mapping&, juce::Point<float> centre, float ringRadius,
                       const juce::Path& band, float from, float to);
@@ -183,6 +187,18 @@ private:
         device::PicturePlace place; ///< where it was made for (its reach follows the knob's size)
     };
     PointerPicture pointerPicture;
+    /** Each tick and the marker as drawTick last drew it, and what it was drawn for: a repaint of
+        the turning record reaches the ticks round it on every frame, and a line costs JUCE an edge
+        table each time. Slot 0 holds the marker, slot 1 + i detent i (or the centre tick). */
+    struct TickPicture
+    {
+        device::SparseImage picture;
+        juce::Line<float> line; ///< component coordinates
+        float thickness = 0.0f;
+        juce::Colour tint;
+        device::PicturePlace place;
+    };
+    std::vector<TickPicture> tickPictures;
     /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
         (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
     struct RingEnd

@@ -32,6 +32,28 @@ bool samePixels (const juce::Image& image, juce::Rectangle<int> area, const juce
     return true;
 }
 
+/** Soft-edged, partly transparent content, as the strip's waveform and the window's small
+    pictures are. */
+juce::Image softContent()
+{
+    juce::Image content (juce::Image::ARGB, 60, 30, true);
+    juce::Graphics g (content);
+    g.setColour (juce::Colours::orange.withAlpha (0.7f));
+    g.fillEllipse (3.3f, 2.1f, 50.0f, 20.0f);
+    g.setColour (juce::Colours::white);
+    g.drawLine (0.0f, 29.0f, 59.0f, 4.0f, 1.3f);
+    return content;
+}
+
+/** A copy of 'backdrop' with 'draw' painted over it. */
+juce::Image paintedOver (const juce::Image& backdrop, const std::function<void (juce::Graphics&)>& draw)
+{
+    auto image = backdrop.createCopy();
+    juce::Graphics g (image);
+    draw (g);
+    return image;
+}
+
 /** A component's paint as JUCE starts it in a window at a display scale: the scale, then the
     component's place in the window. */
 struct ScaledPaint
@@ -101,6 +123,56 @@ TEST (DevicePixels, AnImageAtDevicePixelsIsCopiedNotResampled)
     }
 }
 
+TEST (DevicePixels, APictureAtDevicePixelsBlendsAsJuceDrawsItThroughTheClipAndOpacity)
+{
+    // Clips of several areas (a record's and a meter's, say) in the component's own pixels, each
+    // on whole device pixels at its scale; the picture straddles their edges.
+    struct Case
+    {
+        const char* name;
+        float scale;
+        juce::Point<int> place;
+        float opacity;
+    };
+    const Case cases[] = {{"scale 1", 1.0f, {45, 31}, 1.0f},
+                          {"scale 1.5", 1.5f, {46, 30}, 1.0f},
+                          {"scale 2", 2.0f, {45, 31}, 1.0f},
+                          {"scale 1, part opacity", 1.0f, {45, 31}, 0.6f}};
+    const auto picture = softContent();
+    const auto backdrop = noise (400, 400);
+    const juce::Rectangle<int> areas[] = {{30, 36, 20, 12}, {56, 46, 30, 6}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The component's (40, 40), where the picture starts.
+        const auto corner = ((c.place + juce::Point<int> (40, 40)).toFloat() * c.scale).toInt();
+
+        const auto through = [&] (juce::Graphics& g, float scale, juce::Point<int> place)
+        {
+            juce::RectangleList<int> clip;
+            for (const auto& area : areas)
+                clip.add (((area + place).toFloat() * scale).toNearestInt());
+            g.reduceClipRegion (clip);
+            g.setOpacity (c.opacity);
+        };
+        const auto ours = paintedOver (backdrop,
+                                       [&] (juce::Graphics& g)
+                                       {
+                                           g.addTransform (juce::AffineTransform::scale (c.scale));
+                                           g.setOrigin (c.place);
+                                           through (g, 1.0f, {});
+                                           device::drawAtDevicePixels (g, device::mappingOf (g), picture, corner);
+                                       });
+        const auto juces = paintedOver (backdrop,
+                                        [&] (juce::Graphics& g)
+                                        {
+                                            through (g, c.scale, c.place);
+                                            g.drawImageAt (picture, corner.x, corner.y);
+                                        });
+        EXPECT_FALSE (test::differ (ours, juces, ours.getBounds()));
+    }
+}
+
 TEST (DevicePixels, CopyOntoStaysInsideTheClipAndLeavesOutWhatItIsTold)
 {
     const auto grey = juce::Colour (0xFF404040);
@@ -140,15 +212,7 @@ TEST (DevicePixels, CopyOntoStaysInsideTheClipAndLeavesOutWhatItIsTold)
 
 TEST (DevicePixels, AScreenCopyDrawsWhatJuceDrawsEveryTimeAndFollowsChanges)
 {
-    // Soft-edged, partly transparent content over a backdrop, as the strip's waveform is.
-    juce::Image content (juce::Image::ARGB, 60, 30, true);
-    {
-        juce::Graphics g (content);
-        g.setColour (juce::Colours::orange.withAlpha (0.7f));
-        g.fillEllipse (3.3f, 2.1f, 50.0f, 20.0f);
-        g.setColour (juce::Colours::white);
-        g.drawLine (0.0f, 29.0f, 59.0f, 4.0f, 1.3f);
-    }
+    const auto content = softContent();
     const auto backdrop = noise (400, 400);
 
     for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
@@ -160,12 +224,13 @@ TEST (DevicePixels, AScreenCopyDrawsWhatJuceDrawsEveryTimeAndFollowsChanges)
         {
             const auto paintOver = [&] (auto&& draw)
             {
-                auto image = backdrop.createCopy();
-                juce::Graphics g (image);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.setOrigin (place);
-                draw (g);
-                return image;
+                return paintedOver (backdrop,
+                                    [&] (juce::Graphics& g)
+                                    {
+                                        g.addTransform (juce::AffineTransform::scale (scale));
+                                        g.setOrigin (place);
+                                        draw (g);
+                                    });
             };
             const auto ours = paintOver ([&] (juce::Graphics& g) { copy.draw (g, content, {7, 5}); });
             const auto juces = paintOver ([&] (juce::Graphics& g) { g.drawImageAt (content, 7, 5); });

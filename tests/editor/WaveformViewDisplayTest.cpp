@@ -729,5 +729,57 @@ TEST (WaveformViewDisplay, TheSlicePlayedIsTintedAndCarriesThePlayhead)
     EXPECT_NEAR (head.first, 817.0f * s.processor().chopPlayheadPosition.load(), 1.5f);
 }
 
+TEST (WaveformViewDisplay, ANarrowRepaintDrawsWhatTheWholePaintDrawsThere)
+{
+    // While something plays, the window repaints the strip a playhead's width at a time: whatever
+    // such a column crosses (the chip, the readout and its plate, a handle, a cut, a note name, a
+    // sounding slice) must come out as the whole strip painted at once shows it.
+    struct Case
+    {
+        const char* name;
+        bool chop;
+    };
+    for (const auto& c : {Case{"SCRATCH, retriggering inside a selection", false}, Case{"CHOP, a slice sounding", true}})
+    {
+        SCOPED_TRACE (c.name);
+        StripRig s;
+        s.show (makeSample ({sine (81701, 220.0, 48000.0, 0.5f)}));
+        s.set ("selStart", 0.1f);
+        s.set ("selEnd", 0.9f);
+        if (c.chop)
+        {
+            s.set ("chopSliceMode", 1.0f); // EVEN
+            s.chopMode();
+            s.rig.block (512, {noteOnAt (0, config::firstChopKey + 3)});
+            s.rig.block (512);
+            ASSERT_NE (s.processor().soundingSliceMask.load(), 0u);
+        }
+        else
+        {
+            s.set ("retrigMode", 1.0f); // HZ
+            s.set ("retrig", 0.5f);
+            s.set ("retrigPoint", 0.55f);
+            s.rig.run (48000);
+            ASSERT_GT (s.processor().retrigPeriodSeconds.load(), 0.0f);
+            s.processor().mainVoiceAudible = true;
+            s.processor().playheadPosition = 0.3f;
+        }
+
+        const auto whole = render (s.strip);
+        for (int x = -4; x < stripWidth; ++x)
+        {
+            const juce::Rectangle<int> column (x, 0, 8, stripHeight);
+            juce::Image partial (juce::Image::ARGB, stripWidth, stripHeight, true);
+            {
+                juce::Graphics g (partial);
+                g.reduceClipRegion (column);
+                s.strip.paintEntireComponent (g, true);
+            }
+            // JUCE's edge pixels of a clip may come out a few levels apart; what matters is inside.
+            EXPECT_FALSE (differ (whole, partial, column.reduced (1, 0))) << "column at " << x;
+        }
+    }
+}
+
 } // namespace
 } // namespace zoral::test

@@ -123,6 +123,44 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
     }
 }
 
+TEST (ZoralEditorRepaint, AMovingPlayheadIsOneRectangleWhereItsAreasMeet)
+{
+    // Every rectangle of a repaint is a transfer to the screen of its own: the playhead's old and
+    // new areas go as one where they overlap or touch, and as two where they lie apart.
+    struct Case
+    {
+        const char* name;
+        float to;
+        size_t rectangles;
+    };
+    const Case cases[] = {{"a pixel on", 0.2512f, 1}, {"a glow's width on", 0.2610f, 1}, {"far on", 0.6f, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        r.show (toneSample());
+        settle (r);
+        r.processor().mainVoiceAudible = true;
+        r.processor().playheadPosition = 0.25f;
+        r.tick();
+        auto& repaints = r.watchRepaints();
+        r.processor().playheadPosition = c.to;
+        r.tick();
+
+        const auto& strip = r.window().waveform;
+        const auto from = strip.playheadArea (0.25) + strip.getPosition();
+        const auto to = strip.playheadArea (c.to) + strip.getPosition();
+        ASSERT_EQ (repaints.areas.size(), c.rectangles);
+        juce::RectangleList<int> repainted;
+        for (const auto& area : repaints.areas)
+            repainted.add (area);
+        juce::RectangleList<int> expected (from);
+        expected.add (to);
+        EXPECT_TRUE (repainted.containsRectangle (from) && repainted.containsRectangle (to));
+        EXPECT_EQ (repainted.getBounds(), expected.getBounds());
+    }
+}
+
 TEST (ZoralEditorRepaint, EveryPixelThatPlayingChangesLiesInTheRepaints)
 {
     // A tick that only moves a playhead, lights and darkens slices or moves the meters repaints

@@ -249,24 +249,49 @@ TEST (ZoralKnobSkinned, APaintThatStartsAtAnotherScreenPixelDrawsTheSameKnob)
         }
         return image.getClippedImage ({origin.x, origin.y, side, side}).createCopy();
     };
-    const auto windowSkin = []
+    // The pictures of the ticks and the marker are made for one selected detent and marker place
+    // first, and must follow when those change.
+    struct Case
     {
-        return ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png", skin::geometry::ringFillSpeed,
-                                           skin::pink);
+        const char* name;
+        ZoralKnob::Mode mode;
+        const char* parameterId;
+        int detents;
+        float firstValue, value, firstMarker, marker;
+    };
+    const Case cases[] = {
+        {"speed record", ZoralKnob::Mode::bipolar, "speed", 0, 0.75f, 0.75f, -1.0f, -1.0f},
+        {"speed record turned back", ZoralKnob::Mode::bipolar, "speed", 0, 0.75f, 0.2f, -1.0f, -1.0f},
+        {"speed record, marker moved", ZoralKnob::Mode::bipolar, "speed", 0, 0.75f, 0.75f, 0.6f, 0.25f},
+        {"retrigger record, another detent", ZoralKnob::Mode::unipolar, "retrig", 13, 0.3f, 0.8f, -1.0f, 0.7f},
+    };
+    const auto windowSkin = [] (ZoralKnob::Mode mode)
+    {
+        return mode == ZoralKnob::Mode::bipolar
+                   ? ZoralKnob::Skin::fromFiles ("record_speed.png", "label_speed.png", "ring_speed.png",
+                                                 skin::geometry::ringFillSpeed, skin::pink)
+                   : ZoralKnob::Skin::fromFiles ("record_retrig.png", "label_retrig.png", "ring_retrig.png",
+                                                 skin::geometry::ringFillRetrig, skin::cyan);
     };
     for (const auto scale : {1.0f, 1.5f})
-        for (const auto value : {0.75f, 0.2f})
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (scale) + " " + juce::String (value));
-            DrawRig moved;
-            moved.knob.setSkin (windowSkin());
-            moved.parameter.setValueNotifyingHost (value);
+            SCOPED_TRACE (juce::String (scale) + " " + c.name);
+            DrawRig moved (c.mode, c.parameterId);
+            moved.knob.setSkin (windowSkin (c.mode));
+            moved.knob.detents = c.detents;
+            moved.knob.marker = c.firstMarker;
+            moved.parameter.setValueNotifyingHost (c.firstValue);
             paintAt (moved.knob, {}, scale);
+            moved.knob.marker = c.marker;
+            moved.parameter.setValueNotifyingHost (c.value);
             const auto later = paintAt (moved.knob, {7, 13}, scale);
 
-            DrawRig fresh;
-            fresh.knob.setSkin (windowSkin());
-            fresh.parameter.setValueNotifyingHost (value);
+            DrawRig fresh (c.mode, c.parameterId);
+            fresh.knob.setSkin (windowSkin (c.mode));
+            fresh.knob.detents = c.detents;
+            fresh.knob.marker = c.marker;
+            fresh.parameter.setValueNotifyingHost (c.value);
             const auto afresh = paintAt (fresh.knob, {7, 13}, scale);
 
             int largest = 0;
