@@ -110,6 +110,34 @@ private:
     std::vector<size_t> rowStarts; ///< row y's runs are runs[rowStarts[y]] .. runs[rowStarts[y + 1]]
 };
 
+/** A small drawing (a knob's pointer, a tick) kept as a picture on device pixels and blended on
+    every paint that reaches it: painted again only when what it shows ('Shown', compared with ==)
+    or its place between whole pixels changes. */
+template <typename Shown>
+class KeptPicture
+{
+public:
+    /** Blends the picture of 'shown' at 'place' onto 'g' at full opacity, first painting it
+        with 'paint' when the one kept shows something else or lies otherwise between pixels. */
+    template <typename Paint>
+    void draw (juce::Graphics& g, const Mapping& m, const PicturePlace& place, const Shown& shown, Paint&& paint)
+    {
+        if (picture.isEmpty() || !(kept == shown) || !keptPlace.fits (place))
+        {
+            picture = SparseImage (place.paint (m, paint));
+            kept = shown;
+            keptPlace = place;
+        }
+        g.setOpacity (1.0f); // a colour set before it would otherwise lend the picture its alpha
+        picture.draw (g, m, place.corner);
+    }
+
+private:
+    SparseImage picture;
+    Shown kept{};
+    PicturePlace keptPlace; ///< where it was made for (its reach follows the component's size)
+};
+
 /** An image that a component draws at a place of its own on every paint: resampled once for the
     screen's pixels, where the display scale or the component's place between them would make JUCE
     resample it on every paint, and copied from then on. The pixels are those JUCE's own drawing

@@ -524,14 +524,7 @@ void ZoralKnob::drawPointer (juce::Graphics& g, const device::Mapping& mapping, 
     // Drawn once into a picture on the screen's pixels, then blended on every turn of the record
     // whose repaint reaches it: its radial gradients cost more than the whole record's ring.
     const auto place = device::placeAround (mapping, pointer, pointerGlowRadius (k) * mapping.scale + 2.0f);
-    auto& p = pointerPicture;
-    if (p.picture.isEmpty() || p.at != pointer || p.glowing != glowing || !p.place.fits (place))
-    {
-        const auto picture = place.paint (mapping, [&] (juce::Graphics& pg) { paintPointer (pg, pointer, k, glowing); });
-        p = {device::SparseImage (picture), pointer, glowing, place};
-    }
-    g.setOpacity (1.0f); // the ticks leave their own colour set
-    p.picture.draw (g, mapping, place.corner);
+    pointerPicture.draw (g, mapping, place, {pointer, glowing}, [&] (juce::Graphics& pg) { paintPointer (pg, pointer, k, glowing); });
 }
 
 void ZoralKnob::drawTick (juce::Graphics& g, const device::Mapping& mapping, size_t slot, juce::Line<float> line, float thickness,
@@ -553,11 +546,7 @@ void ZoralKnob::drawTick (juce::Graphics& g, const device::Mapping& mapping, siz
                                             (line.getLength() / 2.0f + thickness) * mapping.scale + 2.0f);
     if (slot >= tickPictures.size())
         tickPictures.resize (slot + 1);
-    auto& p = tickPictures[slot];
-    if (p.picture.isEmpty() || p.line != line || p.thickness != thickness || p.tint != tint || !p.place.fits (place))
-        p = {device::SparseImage (place.paint (mapping, paintTick)), line, thickness, tint, place};
-    g.setOpacity (1.0f);
-    p.picture.draw (g, mapping, place.corner);
+    tickPictures[slot].draw (g, mapping, place, {line, thickness, tint}, paintTick);
 }
 
 void ZoralKnob::drawRecord (juce::Graphics& g, const device::Mapping& mapping, juce::Point<float> centre, float recordRadius)

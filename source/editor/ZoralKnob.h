@@ -178,27 +178,27 @@ private:
     device::SparseImage litRing;
     float litFrom = 0.0f;
     float litTo = 0.0f;
-    /** The pointer as drawPointer last drew it, and what it was drawn for. */
-    struct PointerPicture
+    /** What the pointer's picture shows: its centre (component coordinates) and its glow. */
+    struct PointerShown
     {
-        device::SparseImage picture;
-        juce::Point<float> at; ///< the pointer's centre, component coordinates
+        juce::Point<float> at;
         bool glowing = false;
-        device::PicturePlace place; ///< where it was made for (its reach follows the knob's size)
+        bool operator== (const PointerShown& o) const { return at == o.at && glowing == o.glowing; }
     };
-    PointerPicture pointerPicture;
-    /** Each tick and the marker as drawTick last drew it, and what it was drawn for: a repaint of
-        the turning record reaches the ticks round it on every frame, and a line costs JUCE an edge
-        table each time. Slot 0 holds the marker, slot 1 + i detent i (or the centre tick). */
-    struct TickPicture
+    device::KeptPicture<PointerShown> pointerPicture;
+    /** What a tick's or the marker's picture shows: its line (component coordinates), width and
+        colour. */
+    struct TickShown
     {
-        device::SparseImage picture;
-        juce::Line<float> line; ///< component coordinates
+        juce::Line<float> line;
         float thickness = 0.0f;
         juce::Colour tint;
-        device::PicturePlace place;
+        bool operator== (const TickShown& o) const { return line == o.line && thickness == o.thickness && tint == o.tint; }
     };
-    std::vector<TickPicture> tickPictures;
+    /** Each tick and the marker as drawTick last drew it: a repaint of the turning record reaches
+        the ticks round it on every frame, and a line costs JUCE an edge table each time. Slot 0
+        holds the marker, slot 1 + i detent i (or the centre tick). */
+    std::vector<device::KeptPicture<TickShown>> tickPictures;
     /** The lit ring's rounded ends, where it ends without the pointer over it: beyond its start
         (counterclockwise) and, on a bipolar knob lit to the left, beyond its end at the centre. */
     struct RingEnd
