@@ -71,6 +71,9 @@ class AppRun
 public:
     AppRun()
     {
+        // A window can go between listing it and reading it; Xlib's default answer to that error
+        // ends the test program.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay (nullptr);
         char* argv[] = {const_cast<char*> (zoral::test::standaloneApp), nullptr};
         started = posix_spawn (&pid, zoral::test::standaloneApp, nullptr, nullptr, argv, environ) == 0;
@@ -145,7 +148,10 @@ private:
         return exited;
     }
 
-    /** The top-level window of this process named after the application. */
+    /** The shown top-level window of this process named after the application. JUCE makes and
+        destroys a window or two while it builds its document window (each change of the title
+        bar's buttons makes the window again), so a close sent to a window not yet shown can go
+        to one that is about to be destroyed, and the application never sees it. */
     Window findWindow() const
     {
         const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
@@ -164,8 +170,11 @@ private:
                                     &after, &data) == Success &&
                 data != nullptr)
             {
-                const bool ours = items == 1 && static_cast<pid_t> (*reinterpret_cast<unsigned long*> (data)) == pid;
+                bool ours = items == 1 && static_cast<pid_t> (*reinterpret_cast<unsigned long*> (data)) == pid;
                 XFree (data);
+                XWindowAttributes attributes{};
+                ours = ours && XGetWindowAttributes (display, children[i], &attributes) != 0 &&
+                       attributes.map_state == IsViewable;
                 XTextProperty name{};
                 if (ours && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
                 {
