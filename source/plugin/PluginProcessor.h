@@ -115,7 +115,10 @@ public:
         file holds is all the take will have, so it stops and is loaded like any other. Called by
         the timer. (ProcessorTakes.cpp) */
     void stopTakeTheDiskRefused();
-    /** [message] The file to drag out for the current selection. (ProcessorExport.cpp) */
+    /** [message] The file to drag out for the current selection: the last take for the whole
+        sample when there is one, else a file of the selected frames, or an empty file when none
+        could be written (no sample, fewer than 16 frames, a disk that refused it).
+        (ProcessorExport.cpp) */
     juce::File exportSelection();
     /** [any] Loads 'path' as the sample on the message thread, or records it as missing.
         (ProcessorState.cpp) */

@@ -7,11 +7,13 @@
 #include "engine/EngineConfig.h"
 #include "plugin/ProcessorFixtures.h"
 #include "support/NamedCases.h"
+#include "support/FileSizeLimit.h"
 #include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zoral::test
@@ -676,15 +678,23 @@ TEST_F (WaveformViewChip, DragsAndARevealOfOneSelectionShareOneFile)
     EXPECT_EQ (readWav (s.revealed[1]).getNumSamples(), 40850 - 20425);
 }
 
-TEST_F (WaveformViewChip, WholeSelectionDragsTheLastTakeItself)
+/** A take recorded over tone(), then another sample loaded in its place; the take's file. */
+juce::File takeBehindAnotherSample (StripRig& s)
 {
-    StripRig s;
     s.show (tone());
     s.processor().startTake();
     s.rig.run (4800);
     s.processor().stopTake();
     const auto take = s.processor().takeFile;
-    s.show (tone()); // another sample is loaded: the whole selection still means the take
+    EXPECT_TRUE (take.existsAsFile());
+    s.show (tone());
+    return take;
+}
+
+TEST_F (WaveformViewChip, WholeSelectionDragsTheLastTakeItself)
+{
+    StripRig s;
+    const auto take = takeBehindAnotherSample (s); // the whole selection still means the take
 
     s.pointer.press (750.0f, 40.0f);
     s.pointer.drag (750.0f, 50.0f);
@@ -723,6 +733,46 @@ TEST_F (WaveformViewChip, NothingToExportDragsNothingButARightClickStillAsks)
     s.pointer.click (750.0f, 40.0f, Pointer::right());
     ASSERT_EQ (s.revealed.size(), 1u);
     EXPECT_EQ (s.revealed[0], juce::File());
+}
+
+// The chip reads DRAG SELECTION: what it drags is the selection or nothing, never the last take,
+// which holds other audio (the take it fell back on went into the host as if it were the selection).
+TEST_F (WaveformViewChip, ASelectionThatCannotBeWrittenDragsNothingEvenWithATakeBehind)
+{
+    struct Case
+    {
+        const char* name;
+        float start, end;
+        rlim_t room; ///< bytes a file may grow to while the chip is used; 0 for no limit
+    };
+    const Case cases[] = {
+        {"too short to export", 0.5f, 0.5001f, 0},
+        {"more than the disk holds", 0.0f, 0.9f, 65536},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        takefiles::folder().deleteRecursively();
+        StripRig s;
+        const auto take = takeBehindAnotherSample (s);
+        s.set ("selStart", c.start);
+        s.set ("selEnd", c.end);
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.room > 0)
+                full.emplace (c.room);
+            s.pointer.press (750.0f, 40.0f);
+            s.pointer.drag (750.0f, 50.0f);
+            s.pointer.release (750.0f, 50.0f);
+            s.pointer.click (750.0f, 40.0f, Pointer::right());
+        }
+
+        EXPECT_TRUE (s.dragged.empty()) << "dragged " << s.dragged.front().getFileName();
+        ASSERT_EQ (s.revealed.size(), 1u);
+        EXPECT_NE (s.revealed[0], take);
+        EXPECT_FALSE (s.revealed[0].existsAsFile());
+        EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1) << "the take alone";
+    }
 }
 
 TEST_F (WaveformViewChip, WhileRecordingTheChipIsNotThere)

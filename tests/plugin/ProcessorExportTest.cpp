@@ -86,7 +86,7 @@ TEST_F (ProcessorExportTest, SelectionWritesItsFramesAtTheSampleRateAndChannels)
     }
 }
 
-TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesTheTakeFile)
+TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesNoFileNotEvenTheTake)
 {
     select (0.5f, 0.5f);
     EXPECT_EQ (p.exportSelection(), juce::File()) << "no sample, no take yet";
@@ -96,9 +96,13 @@ TEST_F (ProcessorExportTest, TooShortASelectionOrNoSampleGivesTheTakeFile)
     select (0.5f, 0.514f); // 14 frames
     EXPECT_EQ (p.exportSelection(), juce::File());
 
+    // The take holds other audio than the selection asked for.
     recordATake();
     select (0.5f, 0.5f);
-    EXPECT_EQ (p.exportSelection(), p.takeFile);
+    EXPECT_EQ (p.exportSelection(), juce::File());
+    p.activeSample = nullptr;
+    select (0.25f, 0.75f);
+    EXPECT_EQ (p.exportSelection(), juce::File());
     EXPECT_EQ (filesInFolder(), 1) << "only the take";
 }
 
@@ -109,7 +113,7 @@ TEST_F (ProcessorExportTest, AnExportTheDiskCannotHoldDragsNothingAndIsWrittenWh
     select (0.0f, 0.9f);
     {
         const FileSizeLimit full (65536);
-        EXPECT_EQ (p.exportSelection(), juce::File()) << "no take to fall back on";
+        EXPECT_EQ (p.exportSelection(), juce::File());
     }
     EXPECT_EQ (filesInFolder(), 0);
 
