@@ -2,6 +2,7 @@
 #include "editor/SkinLookAndFeel.h"
 
 #include "editor/FittedText.h"
+#include "editor/HostKeys.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
 
@@ -261,9 +262,38 @@ void SkinLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     }
 }
 
+namespace
+{
+/** A slider's value box as JUCE makes one, holding the keyboard only while it is typed in. The
+    slider already hears the wheel over its box (passed on as well, it would turn twice), and
+    screen readers read the slider, not its box. */
+class SliderValueBox : public TypingBox
+{
+public:
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return createIgnoredAccessibilityHandler (*this);
+    }
+};
+} // namespace
+
 juce::Label* SkinLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    // JUCE's box, set up as JUCE sets it up, moved into one that leaves the keys to the host.
+    const std::unique_ptr<juce::Label> made (LookAndFeel_V4::createSliderTextBox (slider));
+    auto* label = new SliderValueBox();
+    label->setJustificationType (made->getJustificationType());
+    label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    const int colourIds[] = {juce::Label::textColourId,           juce::Label::backgroundColourId,
+                             juce::Label::outlineColourId,        juce::TextEditor::textColourId,
+                             juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                             juce::TextEditor::highlightColourId};
+    for (const int id : colourIds)
+        if (made->isColourSpecified (id))
+            label->setColour (id, made->findColour (id));
+
     if (slider.getProperties().contains (sliderSkinProperty))
     {
         label->setFont (font (13.0f, true));

@@ -3,6 +3,7 @@
 
 #include "editor/CalibrationPanel.h"
 #include "editor/DevicePixels.h"
+#include "editor/HostKeys.h"
 #include "editor/ScreenScale.h"
 #include "editor/Skin.h"
 #include "editor/SkinGeometry.h"
@@ -137,7 +138,7 @@ public:
     juce::TextButton playButton, syncButton, hzButton, varispeedButton, pitchLockButton, transientButton,
         evenButton, chopButton, bpmSyncButton;
 
-    juce::Label tempoBox;
+    TypingBox tempoBox;
     /** The tempo box's text editor is open; the refresh leaves the box alone meanwhile. */
     bool tempoEditing = false;
 

@@ -262,6 +262,20 @@ public:
         last = component->getLocalPoint (nullptr, onScreen / scale);
     }
 
+    /** The system gives the window its keyboard, as a click into it does once the window is on
+        the screen: JUCE hands the keyboard to a component only while its window has it. */
+    bool holdTheKeyboard()
+    {
+        for (int wait = 0; wait < 200; ++wait)
+        {
+            peer().grabFocus();
+            if (peer().isFocused())
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return false;
+    }
+
     /** Where the pointer is, in the window's coordinates. */
     juce::Point<float> position() const { return last; }
 

@@ -270,6 +270,15 @@ TEST (ZoralEditorKeys, TheOpenTempoBoxTakesTypingAndReturnCommitsIt)
     EXPECT_FALSE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
 }
 
+/** The value box of a feel row's slider (JUCE's text box), or nullptr. */
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
 class ZoralEditorFeelRowKeys : public CalibrationFolderTest
 {
 };
@@ -280,10 +289,7 @@ TEST_F (ZoralEditorFeelRowKeys, ItsValueBoxTakesTypingAndLeavesKeysToTheHostOnce
     const auto rec = centreOf (r.window().recButton);
     r.pointer().click (rec.x, rec.y, Pointer::right());
     auto& row = *r.window().calibrationPanel.rows[1]; // MAX FORWARD RATE
-    juce::Label* box = nullptr;
-    for (auto* child : row.slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            box = label;
+    auto* box = valueBoxOf (row.slider);
     ASSERT_NE (box, nullptr);
 
     const auto at = centreOf (*box);
@@ -303,6 +309,82 @@ TEST_F (ZoralEditorFeelRowKeys, ItsValueBoxTakesTypingAndLeavesKeysToTheHostOnce
     }
     EXPECT_DOUBLE_EQ (row.slider.getValue(), 3.0);
 }
+
+// Once a text box closes, however it closes, the keys are the host's again. JUCE hands the
+// keyboard back to the box whose text editor went, and from there the host's Tab went into the
+// next feel row's value box and opened it: what the player typed next for the host changed the feel.
+struct ClosedBoxCase
+{
+    const char* name;
+    bool tempoBox; ///< the tempo box; else the value box of a feel row
+    std::function<void (EditorRig&)> close;
+};
+
+const ClosedBoxCase closedBoxes[] = {
+    {"TempoBoxByReturn", true, [] (EditorRig& r) { r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)); }},
+    {"TempoBoxByEscape", true, [] (EditorRig& r) { r.pointer().key (juce::KeyPress (juce::KeyPress::escapeKey)); }},
+    {"TempoBoxByAClickOnTheArt", true, [] (EditorRig& r) { r.pointer().click (5.0f, 5.0f); }},
+    {"FeelRowByReturn", false, [] (EditorRig& r) { r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)); }},
+    {"FeelRowByEscape", false, [] (EditorRig& r) { r.pointer().key (juce::KeyPress (juce::KeyPress::escapeKey)); }},
+    {"FeelRowByAClickOnThePanel", false,
+     [] (EditorRig& r)
+     {
+         const auto ground = centreOf (r.window().calibrationPanel).translated (0.0f, 200.0f);
+         r.pointer().click (ground.x, ground.y);
+     }},
+};
+
+class ZoralEditorClosedBoxKeys : public CalibrationFolderTest, public testing::WithParamInterface<ClosedBoxCase>
+{
+};
+
+TEST_P (ZoralEditorClosedBoxKeys, LeavesEveryKeyToTheHost)
+{
+    const auto& c = GetParam();
+    EditorRig r;
+    withoutHostTempo (r);
+    const auto rec = centreOf (r.window().recButton);
+    r.pointer().click (rec.x, rec.y, Pointer::right()); // the feel rows are there to be tabbed into
+    // The player types into the window, which then has the system's keyboard.
+    ASSERT_TRUE (r.pointer().holdTheKeyboard());
+    juce::Label* box = &r.window().tempoBox;
+    if (c.tempoBox)
+    {
+        openTempoBox (r);
+    }
+    else
+    {
+        box = valueBoxOf (r.window().calibrationPanel.rows[1]->slider);
+        ASSERT_NE (box, nullptr);
+        const auto at = centreOf (*box);
+        r.pointer().click (at.x, at.y);
+    }
+    ASSERT_TRUE (box->isBeingEdited());
+    r.pointer().type ("1");
+    c.close (r);
+    ASSERT_TRUE (pumpUntil ([box] { return !box->isBeingEdited(); }, 2000));
+    pumpMessages();
+
+    HostLog host (r.processor());
+    const auto feel = loadFeel (r.processor().feel).toText();
+    for (const auto& key : hostKeys)
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (r.pointer().key (key)) << "the window took a key of the host's";
+    }
+    r.pointer().type ("7");
+    EXPECT_FALSE (r.pointer().key (juce::KeyPress (juce::KeyPress::returnKey)));
+    pumpMessages();
+
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    EXPECT_FALSE (r.window().tempoEditing);
+    for (const auto& row : r.window().calibrationPanel.rows)
+        EXPECT_FALSE (valueBoxOf (row->slider)->isBeingEdited()) << row->label.getText();
+    EXPECT_EQ (loadFeel (r.processor().feel).toText(), feel);
+    EXPECT_EQ (host.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Boxes, ZoralEditorClosedBoxKeys, testing::ValuesIn (closedBoxes), CaseName{});
 
 //==================================================================================================
 // The wheel
