@@ -29,6 +29,7 @@ void TakeButton::mouseDown (const juce::MouseEvent& e)
             onRightClick();
         return;
     }
+    draggedOut = false;
     juce::TextButton::mouseDown (e);
 }
 
@@ -39,11 +40,30 @@ void TakeButton::mouseDrag (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
         return;
 
-    juce::TextButton::mouseDrag (e);
+    // Once the take is out, the button stays up however the pointer moves.
+    if (!draggedOut)
+        juce::TextButton::mouseDrag (e);
     if (!getTakeFile || e.getDistanceFromDragStart() <= dragSlop)
         return;
     if (const auto file = getTakeFile(); file.existsAsFile())
+    {
+        draggedOut = true;
+        setState (buttonNormal);
         dragOut (file, *this);
+    }
+}
+
+void TakeButton::mouseUp (const juce::MouseEvent& e)
+{
+    // The system tells of the release that ended the drag-out (X11 does, and macOS sends one when
+    // the drag ends): over the button it would start or stop a take.
+    if (draggedOut)
+    {
+        draggedOut = false;
+        setState (isMouseOver() ? buttonOver : buttonNormal);
+        return;
+    }
+    juce::TextButton::mouseUp (e);
 }
 
 } // namespace zoral

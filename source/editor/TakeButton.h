@@ -15,7 +15,8 @@ namespace zoral
     goes to onRightClick and never presses the button, so it can never start or stop a take.
     Dragging the button 8 px or more drags the file getTakeFile returns out of the window, as it
     is on disk (no copy); the editor returns an empty file while a take records, so nothing is
-    dragged then. The button knows nothing of takes itself. Message thread only. */
+    dragged then. A press that dragged the take out never clicks the button, even when the player
+    brings the take back and lets go over it. The button knows nothing of takes itself. Message thread only. */
 class TakeButton : public juce::TextButton
 {
 public:
@@ -24,6 +25,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    /** After a drag-out the release ends that drag, wherever it happens: no click. */
+    void mouseUp (const juce::MouseEvent& e) override;
 
     /** The file to drag out; an empty or missing file drags nothing. Unset, nothing is dragged. */
     std::function<juce::File()> getTakeFile;
@@ -35,6 +38,9 @@ public:
     FileAction dragOut = dragFileOut;
 
 private:
+    /** The press going on has dragged the take out: it is no longer a press of the button. */
+    bool draggedOut = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeButton)
 };
 

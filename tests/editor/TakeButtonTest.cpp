@@ -86,31 +86,33 @@ TEST (TakeButton, NothingToDragDragsNothing)
     }
 }
 
+// Only a short drag clicks. Once the take is dragged out the press belongs to that drag: the
+// release ends it (where the system still tells the window of the release, as X11 does), also when
+// the player brings the take back and lets go over REC, and it starts or stops no take.
 TEST (TakeButton, ADragOfSevenPixelsIsStillAClickAndEightDragTheTake)
 {
     struct
     {
         const char* name;
-        juce::Point<float> to; ///< from a press at (20, 14)
+        std::vector<juce::Point<float>> path; ///< from a press at (20, 14); released at the end
         bool dragsOut;
-    } const cases[] = {{"6.4 px", {25.0f, 18.0f}, false},
-                       {"7 px", {27.0f, 14.0f}, false},
-                       {"7.4 px, rounded to 7", {25.0f, 19.5f}, false},
-                       {"8 px", {28.0f, 14.0f}, true}};
+    } const cases[] = {{"6.4 px", {{25.0f, 18.0f}}, false},
+                       {"7 px", {{27.0f, 14.0f}}, false},
+                       {"7.4 px, rounded to 7", {{25.0f, 19.5f}}, false},
+                       {"8 px", {{28.0f, 14.0f}}, true},
+                       {"out of the button and back", {{28.0f, 14.0f}, {120.0f, 60.0f}, {20.0f, 14.0f}}, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         RecRig r;
         WindowPointer pointer (r.button);
         pointer.press (20.0f, 14.0f);
-        pointer.drag (c.to.x, c.to.y);
-        pointer.release (c.to.x, c.to.y);
-        EXPECT_EQ (r.dragged.size(), c.dragsOut ? 1u : 0u);
-        if (!c.dragsOut)
-        {
-            // Once the system's drag has begun it owns the pointer, so only a short drag clicks.
-            EXPECT_EQ (r.clicks, 1) << "a release on the button starts or stops a take";
-        }
+        for (const auto& to : c.path)
+            pointer.drag (to.x, to.y);
+        pointer.release (c.path.back().x, c.path.back().y);
+        EXPECT_EQ (r.dragged.empty(), !c.dragsOut);
+        EXPECT_EQ (r.clicks, c.dragsOut ? 0 : 1) << "a release on the button starts or stops a take";
+        EXPECT_FALSE (r.button.isDown());
     }
 }
 
