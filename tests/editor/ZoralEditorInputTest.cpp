@@ -334,6 +334,8 @@ const ClosedBoxCase closedBoxes[] = {
      }},
 };
 
+void PrintTo (const ClosedBoxCase& c, std::ostream* os) { *os << c.name; }
+
 class ZoralEditorClosedBoxKeys : public CalibrationFolderTest, public testing::WithParamInterface<ClosedBoxCase>
 {
 };
