@@ -31,6 +31,9 @@ inline constexpr float idleLevel = 1e-6f;
 /** Ramp that takes the step out of the output where a sample is replaced under a sounding
     voice, ms. */
 inline constexpr double sampleSwapRampMs = 5.0;
+/** Shortest ramp of the output gain, ms: a volume change ramps over one block, or over this long
+    across several when the host's blocks are shorter. */
+inline constexpr double minGainRampMs = 5.0;
 /** Crossfade of the micro-hold loop as a share of the hold window. */
 inline constexpr double holdFadeShare = 0.35;
 /** Frames a voice's block renderer takes through one stage at a time at most; its stage buffers

@@ -36,6 +36,7 @@ ZoralAudioProcessor::ZoralAudioProcessor()
     // prepareToPlay.
     mainVoice.prepare (currentSampleRate.load());
     sampleSwapSmoother.prepare (currentSampleRate.load(), config::sampleSwapRampMs);
+    minGainRampFrames = gainRampFramesAt (currentSampleRate.load());
 
     // The weak-reference master is created lazily and not thread-safely: create it here, so that a
     // state restored on a host thread can take weak references to post its work.

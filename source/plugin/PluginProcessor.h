@@ -202,6 +202,12 @@ public:
 
     /** [audio, prepareToPlay] Output gain reached at the end of the previous block. */
     float lastGain = 1.0f;
+    /** [audio, prepareToPlay] Gain the output ramps towards: the volume (0 while bypassed) last read. */
+    float gainTarget = 1.0f;
+    /** [audio, prepareToPlay] Frames of the ramp towards gainTarget still to come; 0 once reached. */
+    int gainRampLeft = 0;
+    /** [audio, prepareToPlay] Fewest frames a gain change is ramped over (config::minGainRampMs). */
+    int minGainRampFrames = 1;
     /** [audio, prepareToPlay] The SCRATCH voice; prepared for 48000 Hz by the constructor. */
     ZoralVoice mainVoice;
     /** [audio, prepareToPlay] The sixteen CHOP voices; prepared by prepareToPlay only. */
@@ -427,6 +433,8 @@ private:
     void forgetHeldKeys() noexcept;
     void clearExtraChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
+    /** Frames of the shortest output gain ramp at 'sampleRate'. */
+    static int gainRampFramesAt (double sampleRate) noexcept;
     void publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept;
 
     /** [message] What a restore does besides the parameters: keep the cuts text pending for the

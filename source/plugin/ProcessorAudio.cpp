@@ -63,6 +63,9 @@ void ZoralAudioProcessor::prepareToPlay (double sampleRate, int)
     lastPlayGate = false;
     internalBeat = 0.0;
     lastGain = gainOfVolume (raw (volumeParam));
+    gainTarget = lastGain;
+    gainRampLeft = 0;
+    minGainRampFrames = gainRampFramesAt (sampleRate);
     forgetHeldKeys();
     sampleSwapSmoother.prepare (sampleRate, config::sampleSwapRampMs);
 }
@@ -345,16 +348,41 @@ void ZoralAudioProcessor::clearExtraChannels (juce::AudioBuffer<float>& buffer) 
         buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
+int ZoralAudioProcessor::gainRampFramesAt (double sampleRate) noexcept
+{
+    return juce::jmax (1, static_cast<int> (std::lround (config::minGainRampMs * 0.001 * sampleRate)));
+}
+
 void ZoralAudioProcessor::applyGain (juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept
 {
     const float gain = block.bypassed ? 0.0f : gainOfVolume (raw (volumeParam));
     // A block without samples cannot carry a ramp: the next one ramps from where the output
     // really is, so a volume change in a parameter-only call does not step the gain.
-    if (block.numSamples == 0)
+    const int frames = block.numSamples;
+    if (frames == 0)
         return;
+
+    // A change ramps linearly from the gain reached over the whole block, but never over less
+    // than minGainRampFrames: a host that splits its buffer at every automation point can hand
+    // over a few frames at a time, and silence to +6 dB over 8 of them is a click.
+    if (gain != gainTarget)
+    {
+        gainTarget = gain;
+        gainRampLeft = juce::jmax (frames, minGainRampFrames);
+    }
+    const int ramped = juce::jmin (frames, gainRampLeft);
+    const float reached = ramped == gainRampLeft ? gainTarget
+                                                 : lastGain + (gainTarget - lastGain) * static_cast<float> (ramped) /
+                                                                  static_cast<float> (gainRampLeft);
     for (int ch = 0; ch < block.channels; ++ch)
-        buffer.applyGainRamp (ch, 0, block.numSamples, lastGain, gain);
-    lastGain = gain;
+    {
+        if (ramped > 0)
+            buffer.applyGainRamp (ch, 0, ramped, lastGain, reached);
+        if (ramped < frames)
+            buffer.applyGain (ch, ramped, frames - ramped, reached);
+    }
+    lastGain = reached;
+    gainRampLeft -= ramped;
 }
 
 void ZoralAudioProcessor::publishSnapshot (const juce::AudioBuffer<float>& buffer, const AudioBlock& block) noexcept

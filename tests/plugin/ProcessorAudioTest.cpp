@@ -348,13 +348,12 @@ const GainCase kGainCases[] = {
     {"unchanged -12 dB", -12.0f, -12.0f, 0.251188643f, 0.251188643f},
 };
 
-TEST (ProcessorAudioTest, VolumeRampsLinearlyOverOneBlockThenHolds)
+/** A note playing on two rigs, one held at unity gain to give the ungained signal frame by frame;
+    the other has played a block at the case's first volume and has just been set to its second. */
+struct GainTwins
 {
-    for (const auto& c : kGainCases)
+    explicit GainTwins (const GainCase& c)
     {
-        SCOPED_TRACE (c.name);
-        // A twin at unity gain gives the ungained signal frame by frame.
-        ProcessorRig unity, gained;
         for (auto* rig : {&unity, &gained})
         {
             rig->load (toneSample());
@@ -363,8 +362,20 @@ TEST (ProcessorAudioTest, VolumeRampsLinearlyOverOneBlockThenHolds)
         gained.set ("volume", c.fromDb);
         gained.block (512);
         unity.block (512);
-
         gained.set ("volume", c.toDb);
+    }
+
+    ProcessorRig unity, gained;
+};
+
+TEST (ProcessorAudioTest, VolumeRampsLinearlyOverOneBlockThenHolds)
+{
+    for (const auto& c : kGainCases)
+    {
+        SCOPED_TRACE (c.name);
+        GainTwins twins (c);
+        auto& unity = twins.unity;
+        auto& gained = twins.gained;
         const auto ramp = gained.block (512);
         const auto ref = unity.block (512);
         for (int i = 0; i < 512; i += 37)
@@ -381,6 +392,33 @@ TEST (ProcessorAudioTest, VolumeRampsLinearlyOverOneBlockThenHolds)
         if (c.toGain == 0.0f)
         {
             EXPECT_EQ (peak (held, 0) + peak (held, 1), 0.0f);
+        }
+    }
+}
+
+TEST (ProcessorAudioTest, AVolumeChangeInShortBlocksRampsOverFiveMillisecondsAcrossThem)
+{
+    // A host that splits its buffer at every automation point hands over a few frames at a time:
+    // the ramp goes on across them for 5 ms (240 frames at 48 kHz), then holds the new gain.
+    constexpr int block = 16;
+    constexpr int rampFrames = 240;
+    for (const auto& c : kGainCases)
+    {
+        SCOPED_TRACE (c.name);
+        GainTwins twins (c);
+        auto& unity = twins.unity;
+        auto& gained = twins.gained;
+        for (int at = 0; at < rampFrames + 4 * block; at += block)
+        {
+            const auto out = gained.block (block);
+            const auto ref = unity.block (block);
+            for (int i = 0; i < block; ++i)
+            {
+                const float done = std::min (1.0f, static_cast<float> (at + i) / rampFrames);
+                const float g = c.fromGain + (c.toGain - c.fromGain) * done;
+                ASSERT_NEAR (out.getSample (0, i), ref.getSample (0, i) * g, 1e-5f) << at + i;
+                ASSERT_NEAR (out.getSample (1, i), ref.getSample (1, i) * g, 1e-5f) << at + i;
+            }
         }
     }
 }

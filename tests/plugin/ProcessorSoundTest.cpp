@@ -54,15 +54,15 @@ struct Performance
     {
     }
 
-    /** Renders 'frames' in blocks of at most 512; 'events' belong to the first block (positions
-        from 0) and must fall inside it. Returns the index of the first frame rendered. */
-    int play (int frames, const std::vector<MidiAt>& events = {})
+    /** Renders 'frames' in blocks of at most 'blockSize'; 'events' belong to the first block
+        (positions from 0) and must fall inside it. Returns the index of the first frame rendered. */
+    int play (int frames, const std::vector<MidiAt>& events = {}, int blockSize = 512)
     {
         const int start = length();
         bool first = true;
         while (frames > 0)
         {
-            const int n = std::min (frames, 512);
+            const int n = std::min (frames, blockSize);
             append (rig.block (n, first ? events : std::vector<MidiAt>{}));
             frames -= n;
             first = false;
@@ -117,6 +117,16 @@ struct ToneRig
     ProcessorRig rig;
     Performance played;
 };
+
+/** CHOP with two EVEN slices of 'sample'. */
+void useTwoChops (ProcessorRig& rig, bool overlap, bool pitchLock)
+{
+    rig.set ("playMode", 1.0f);
+    rig.set ("chopSliceMode", 1.0f);
+    rig.set ("chopSlices", 0.0f);
+    rig.set ("chopVoices", overlap ? 1.0f : 0.0f);
+    rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+}
 
 /** The steady figure and the largest step around the events of one performance. */
 struct Clicks
@@ -355,6 +365,233 @@ Clicks hostLoopJumpingBack (double rate)
     return c;
 }
 
+/** The worse of two performances: the one whose events step furthest beyond its steady figure. */
+Clicks worse (const Clicks& a, const Clicks& b)
+{
+    return a.atEvents * b.steady >= b.atEvents * a.steady ? a : b;
+}
+
+/** The speed knob swept between -1x and +1x through standstill at 2, 5 and 10 Hz under a held
+    note, in VARISPEED, PITCH LOCK and with the MICRO-HOLD zero mode: a second of the sweep is the
+    event. The record drag delivers a value once per 16 ms frame ('dragged', blocks of 512) or the
+    host automates it once per block of 128. */
+Clicks scratchThroughZero (double rate, bool dragged)
+{
+    constexpr double pi = 3.14159265358979323846;
+    Clicks worst{1.0f, 0.0f};
+    for (const double hz : {2.0, 5.0, 10.0})
+    {
+        for (const int sound : {0, 1, 2}) // VARISPEED, PITCH LOCK, MICRO-HOLD
+        {
+            FeelSettings feel;
+            feel.zeroMode = sound == 2 ? 1.0 : 0.0;
+            ToneRig t (rate);
+            auto& p = t.played;
+            t.rig.processor.setFeel (feel);
+            t.rig.set ("speedMode", sound == 1 ? 1.0f : 0.0f);
+            p.play (p.ms (300), {noteOnAt (0, 60)});
+            Clicks c;
+            c.steady = p.largestStep (p.ms (100), p.length());
+            const double depth = speedKnob (1.0, feel) - 0.5;
+            const int block = dragged ? 512 : 128;
+            const int start = p.length();
+            int nextValue = 0;
+            for (int frame = 0; frame < p.ms (1000); frame += block)
+            {
+                if (frame >= nextValue)
+                {
+                    t.rig.set ("speed", static_cast<float> (0.5 + depth * std::sin (2.0 * pi * hz * frame / rate)));
+                    nextValue = dragged ? nextValue + p.ms (16) : frame + block;
+                }
+                p.play (block);
+            }
+            c.atEvents = p.largestStep (start - 1, p.length());
+            worst = worse (worst, c);
+        }
+    }
+    return worst;
+}
+
+Clicks scratchDraggedThroughZero (double rate)
+{
+    return scratchThroughZero (rate, true);
+}
+
+Clicks scratchAutomatedThroughZero (double rate)
+{
+    return scratchThroughZero (rate, false);
+}
+
+/** The speed thrown from +1x to -1x for one block and back, three times, under a SCRATCH note or
+    a CHOP slice, varispeed and pitch-locked. */
+Clicks speedThrownBackForOneBlock (double rate)
+{
+    Clicks worst{1.0f, 0.0f};
+    for (const bool chop : {false, true})
+    {
+        for (const bool pitchLock : {false, true})
+        {
+            ToneRig t (rate);
+            auto& p = t.played;
+            if (chop)
+                useTwoChops (t.rig, false, pitchLock);
+            else
+                t.rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+            p.play (p.ms (300), {noteOnAt (0, chop ? 36 : 60)});
+            Clicks c;
+            c.steady = p.largestStep (p.ms (100), p.length());
+            const int at = p.length();
+            for (int n = 0; n < 3; ++n)
+            {
+                t.rig.set ("speed", speedKnob (-1.0));
+                p.play (512);
+                t.rig.set ("speed", speedKnob (1.0));
+                p.play (p.ms (50));
+            }
+            c.atEvents = p.largestStep (at - 1, p.length());
+            worst = worse (worst, c);
+        }
+    }
+    return worst;
+}
+
+/** VARISPEED and PITCH LOCK swapped six times under a SCRATCH note and under a CHOP slice. */
+Clicks pitchLockFlippedUnderANote (double rate)
+{
+    Clicks worst{1.0f, 0.0f};
+    for (const bool chop : {false, true})
+    {
+        ToneRig t (rate);
+        auto& p = t.played;
+        if (chop)
+            useTwoChops (t.rig, false, false);
+        p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, chop ? 36 : 60)});
+        Clicks c;
+        c.steady = p.largestStep (p.ms (100), p.length());
+        const int at = p.length();
+        for (int n = 0; n < 6; ++n)
+        {
+            t.rig.set ("speedMode", n % 2 == 0 ? 1.0f : 0.0f);
+            p.play (p.ms (37));
+        }
+        c.atEvents = p.largestStep (at - 1, p.length());
+        worst = worse (worst, c);
+    }
+    return worst;
+}
+
+/** The HZ retrigger turned on, through 7, 23, 3, 100 and 1 Hz and off twice while it runs, in
+    VARISPEED and PITCH LOCK: the whole run is the event, against the same note without it. */
+Clicks retriggerTurnedWhileItRuns (double rate)
+{
+    const auto played = [rate] (bool pitchLock, bool turned)
+    {
+        ToneRig t (rate);
+        auto& p = t.played;
+        t.rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
+        t.rig.set ("retrigMode", 1.0f);
+        p.play (p.ms (300), {noteOnAt (0, 60)});
+        const int at = p.length();
+        for (const double hz : {7.0, 23.0, 0.0, 3.0, 100.0, 1.0, 0.0})
+        {
+            if (turned)
+                t.rig.set ("retrig", hz > 0.0 ? zoral::retrigKnobFor (hz, FeelSettings{}) : 0.0f);
+            p.play (p.ms (233));
+        }
+        return p.largestStep (turned ? at - 1 : p.ms (100), p.length());
+    };
+    return worse ({played (false, false), played (false, true)}, {played (true, false), played (true, true)});
+}
+
+/** SCRATCH to CHOP under a held note and back under a held slice, then again. */
+Clicks playModeSwitchedWithNotesSounding (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.set ("chopSliceMode", 1.0f);
+    t.rig.set ("chopSlices", 0.0f);
+    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    for (const float mode : {1.0f, 0.0f, 1.0f})
+    {
+        t.rig.set ("playMode", mode);
+        const int at = p.play (p.ms (100), {noteOnAt (200, mode > 0.5f ? 37 : 61)});
+        c.atEvents = std::max (c.atEvents, p.largestStep (at - 1, at + p.ms (50)));
+    }
+    return c;
+}
+
+/** The slice count turned through 2, 64, 6 and 24 while two overlapping EVEN slices sound: each
+    voice plays on where it is. */
+Clicks sliceCountTurnedUnderSoundingChops (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.set ("playMode", 1.0f);
+    t.rig.set ("chopSliceMode", 1.0f);
+    t.rig.set ("chopVoices", 1.0f);
+    p.play (p.ms (100) + p.ms (1.3), {noteOnAt (0, 37), noteOnAt (0, 39)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (50), p.length());
+    const int at = p.length();
+    for (const float knob : {0.0f, 1.0f, 0.3f, 0.6f})
+    {
+        t.rig.set ("chopSlices", knob);
+        p.play (p.ms (20));
+    }
+    c.atEvents = p.largestStep (at - 1, p.length());
+    return c;
+}
+
+/** A selection of 0.3 to 0.6 cleared back to the whole sample under a SCRATCH note and under a
+    CHOP slice inside it. */
+Clicks selectionClearedUnderANote (double rate)
+{
+    Clicks worst{1.0f, 0.0f};
+    for (const bool chop : {false, true})
+    {
+        ToneRig t (rate);
+        auto& p = t.played;
+        t.rig.set ("selStart", 0.3f);
+        t.rig.set ("selEnd", 0.6f);
+        if (chop)
+            useTwoChops (t.rig, false, false);
+        p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, chop ? 36 : 60)});
+        Clicks c;
+        c.steady = p.largestStep (p.ms (100), p.length());
+        t.rig.set ("selStart", 0.0f);
+        t.rig.set ("selEnd", 1.0f);
+        const int at = p.play (p.ms (60));
+        c.atEvents = p.largestStep (at - 1, at + p.ms (30));
+        worst = worse (worst, c);
+    }
+    return worst;
+}
+
+/** Volume thrown from +6 dB to silence and back, each in one block, under a held note, while the
+    host hands over 8, 16 or 64 frames at a time (as one that splits its buffer at every
+    automation point does). Steady playback is measured at +6 dB. */
+Clicks volumeThrownInShortBlocks (double rate)
+{
+    ToneRig t (rate);
+    auto& p = t.played;
+    t.rig.set ("volume", 6.0f);
+    p.play (p.ms (300) + p.ms (1.3), {noteOnAt (0, 60)});
+    Clicks c;
+    c.steady = p.largestStep (p.ms (100), p.length());
+    for (const int block : {8, 16, 64})
+    {
+        for (const float volume : {-60.0f, 6.0f})
+        {
+            t.rig.set ("volume", volume);
+            const int at = p.play (p.ms (40), {}, block);
+            c.atEvents = std::max (c.atEvents, p.largestStep (at - 1, at + p.ms (30)));
+        }
+    }
+    return c;
+}
+
 using RestartClickTest = NamedCaseTest<ClickCase>;
 
 TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
@@ -370,8 +607,10 @@ TEST_P (RestartClickTest, JumpsNoMoreThanTwiceTheSteadyStep)
 
 // Each reproduced a click: of 0.07 to 0.75 where a restart overwrote a fade that still sounded,
 // of up to the whole signal where a delivered sample cut the sounding one off, of 0.49 to 1.0
-// where a selection moved away from the sounding heads made them jump to its edge. The host loop
-// holds the jump back that every pass of a loop shorter than the division makes.
+// where a selection moved away from the sounding heads made them jump to its edge, of 2.7 to 5.6
+// times the steady step where a volume change ramped over a block of only 8 or 16 frames. The
+// host loop holds the jump back that every pass of a loop shorter than the division makes; the
+// scratches, thrown speeds and switches hold what a player's hands do while notes sound.
 INSTANTIATE_TEST_SUITE_P (
     ProcessorSound, RestartClickTest,
     testing::Values (ClickCase{"ScratchChordOnOneFrame", scratchChord},
@@ -387,21 +626,20 @@ INSTANTIATE_TEST_SUITE_P (
                      ClickCase{"SelectionStartPassingASoundingChop", selectionStartPassesASoundingChop},
                      ClickCase{"SelectionStartCuttingIntoASoundingChop", selectionStartCutsIntoASoundingChop},
                      ClickCase{"SelectionEndFallingBehindOverlappingChops", selectionEndFallsBehindOverlappingChops},
-                     ClickCase{"HostLoopJumpingBackOnTheGrid", hostLoopJumpingBack}),
+                     ClickCase{"HostLoopJumpingBackOnTheGrid", hostLoopJumpingBack},
+                     ClickCase{"ScratchDraggedThroughZeroEvery16Ms", scratchDraggedThroughZero},
+                     ClickCase{"ScratchAutomatedThroughZeroEveryBlock", scratchAutomatedThroughZero},
+                     ClickCase{"SpeedThrownBackForOneBlock", speedThrownBackForOneBlock},
+                     ClickCase{"PitchLockFlippedUnderANote", pitchLockFlippedUnderANote},
+                     ClickCase{"RetriggerTurnedWhileItRuns", retriggerTurnedWhileItRuns},
+                     ClickCase{"PlayModeSwitchedWithNotesSounding", playModeSwitchedWithNotesSounding},
+                     ClickCase{"SliceCountTurnedUnderSoundingChops", sliceCountTurnedUnderSoundingChops},
+                     ClickCase{"SelectionClearedUnderANote", selectionClearedUnderANote},
+                     ClickCase{"VolumeThrownInShortBlocks", volumeThrownInShortBlocks}),
     CaseName{});
 
 //==================================================================================================
 // Chops
-
-/** CHOP with two EVEN slices of 'sample'. */
-void useTwoChops (ProcessorRig& rig, bool overlap, bool pitchLock)
-{
-    rig.set ("playMode", 1.0f);
-    rig.set ("chopSliceMode", 1.0f);
-    rig.set ("chopSlices", 0.0f);
-    rig.set ("chopVoices", overlap ? 1.0f : 0.0f);
-    rig.set ("speedMode", pitchLock ? 1.0f : 0.0f);
-}
 
 struct DirectionCase
 {
