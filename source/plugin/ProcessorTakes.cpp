@@ -71,10 +71,7 @@ void ZoralAudioProcessor::stopTake()
 
     // A file of no more than a header holds nothing worth playing.
     if (takeFile.existsAsFile() && takeFile.getSize() > config::maxUnloadedTakeBytes)
-    {
-        takeLoadPending = true;
-        loadSampleFile (takeFile);
-    }
+        loadTake (takeFile);
 }
 
 void ZoralAudioProcessor::stopTakeTheDiskRefused()

@@ -4,13 +4,17 @@
 
 #include "engine/TakeFiles.h"
 #include "support/FileSizeLimit.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zoral::test
 {
@@ -139,6 +143,126 @@ TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)
     EXPECT_EQ (p->activeSample->numFrames, 20 * 441);
     EXPECT_EQ (p->activeSample->numChannels, 2);
     EXPECT_EQ (p->activeSample->sampleRate, 44100.0);
+}
+
+TEST_F (ProcessorTakesTest, EachLoadIsATakeOnlyWhenItsOwnJobWas)
+{
+    // One flag stood for "a take is loading": the first completion to arrive after a take stopped
+    // took it, whoever's it was. A file dropped just before took the tempo in use as its own (BPM
+    // SYNC then left it off the beat) and lost its cuts; the take itself, or the second of two
+    // quick takes, arrived as an ordinary file and was stretched by the tempo's rounding.
+    const juce::File folder = freshFixtureFolder ("take-loads");
+    const juce::File dropped = folder.getChildFile ("clicks.wav");
+    const juce::File broken = folder.getChildFile ("clicks.xyz");
+    {
+        juce::WavAudioFormat wav;
+        const auto clicks = clickTrack (100.0, 8, 44100.0);
+        writeAudioFile (dropped, wav, {clicks, clicks}, 44100.0, 16);
+        writeAudioFile (broken, wav, {clicks}, 44100.0, 16);
+    }
+    enum class Step
+    {
+        take,    // REC, some blocks played, REC again
+        drop,    // a file dropped on the strip
+        badDrop, // a file dropped that fails to load
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a take stopped while the last one loads", {Step::take, Step::take}},
+        {"a take stopped while a dropped file loads", {Step::drop, Step::take}},
+        {"a file dropped while a take loads", {Step::take, Step::drop}},
+        {"a take stopped while a failing file loads", {Step::badDrop, Step::take}},
+        {"a failing file dropped while a take loads", {Step::take, Step::badDrop, Step::drop}},
+    };
+    constexpr float tempo = 93.75f; // between two steps of the sampleBpm parameter
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = hosted (2, 44100.0, 441);
+        setParameter (*p, "bpmSync", 1.0f);
+        setParameter (*p, "bpm", tempo);
+        juce::MidiBuffer midi;
+        const auto play = [&] (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::AudioBuffer<float> block (2, 441);
+                block.clear();
+                p->processBlock (block, midi);
+            }
+        };
+        play (1);
+        ASSERT_EQ (p->tempoInUse.load(), tempo);
+
+        // Every load waits behind a hold of its own, so the steps all happen before any loads.
+        std::vector<std::unique_ptr<HeldPool>> holds;
+        std::vector<juce::File> files;
+        for (const Step step : c.steps)
+        {
+            holds.push_back (std::make_unique<HeldPool> (p->pool));
+            if (step == Step::take)
+            {
+                p->startTake();
+                play (20);
+                p->stopTake();
+                files.push_back (p->takeFile);
+            }
+            else
+            {
+                files.push_back (step == Step::drop ? dropped : broken);
+                p->loadSampleFile (files.back());
+            }
+            play (1);
+        }
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            SCOPED_TRACE ("load " + std::to_string (i));
+            const bool laterTake =
+                std::find (c.steps.begin() + static_cast<std::ptrdiff_t> (i) + 1, c.steps.end(), Step::take) !=
+                c.steps.end();
+            // Cuts placed on what plays now; the sample tempo as it stands before this load.
+            p->publishFreeSlices (sliceSet ({0, 100, 200}));
+            const float sampleBpmBefore = p->sampleBpmParam->load();
+            const auto path = files[i].getFullPathName();
+
+            holds[i]->release();
+            if (c.steps[i] == Step::badDrop)
+            {
+                ASSERT_TRUE (pumpUntil ([&] { return p->missingSamplePath == path; }));
+                EXPECT_EQ (p->statusMessage, "Unsupported format");
+                EXPECT_EQ (p->freeSlices.count, 2);
+            }
+            else
+            {
+                ASSERT_TRUE (pumpUntil ([&]
+                                        { return p->sourceSample != nullptr && p->sourceSample->path == path.toStdString(); }));
+                if (c.steps[i] == Step::take)
+                {
+                    // Played at the tempo in use, so BPM SYNC leaves it as it is; the cuts were
+                    // for another sample.
+                    EXPECT_NEAR (p->sampleBpmParam->load(), tempo, 0.06f);
+                    EXPECT_EQ (p->syncRatio.load(), 1.0f);
+                    EXPECT_EQ (p->freeSlices.count, 0);
+                }
+                else
+                {
+                    // Stretched from its own tempo, with the cuts that lie inside it.
+                    EXPECT_EQ (p->sampleBpmParam->load(), sampleBpmBefore);
+                    EXPECT_EQ (p->freeSlices.count, 2);
+                }
+            }
+            // REC shows "..." until the last take has loaded.
+            EXPECT_EQ (p->takeLoadPending, laterTake);
+            play (1);
+        }
+        pumpUntil ([&] { return !p->stretchBusy.load(); });
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F (ProcessorTakesTest, RecWhileRecordingStartsANewFileWithinTheSameSecond)
