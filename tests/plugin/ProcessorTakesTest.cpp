@@ -330,20 +330,41 @@ TEST_F (ProcessorTakesTest, StopWithoutATakeDoesNothing)
     EXPECT_EQ (p->takeFile, juce::File());
 }
 
-TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
+TEST_F (ProcessorTakesTest, NoFileToWriteMeansNoTakeAndTheLastTakeStays)
 {
-    auto p = hosted();
-    p->startTake();
-    feedBlocks (*p, 2, 480, 1);
-    p->stopTake();
-    const juce::File last = p->takeFile;
+    for (const bool diskFull : {false, true})
+    {
+        SCOPED_TRACE (diskFull ? "a disk with no room for the header" : "no folder");
+        auto p = hosted();
+        p->startTake();
+        feedBlocks (*p, 2, 480, 1);
+        p->stopTake();
+        const juce::File last = p->takeFile;
+        ASSERT_TRUE (last.existsAsFile());
 
-    takefiles::folder().deleteRecursively();
-    ASSERT_TRUE (takefiles::folder().create().wasOk()); // a plain file where the folder belongs
-    p->startTake();
-    EXPECT_FALSE (p->recording.load());
-    EXPECT_EQ (p->takeFile, last);
-    EXPECT_EQ (p->activeWriter, nullptr);
+        std::unique_ptr<FileSizeLimit> full;
+        if (diskFull)
+        {
+            full = std::make_unique<FileSizeLimit> (16);
+        }
+        else
+        {
+            takefiles::folder().deleteRecursively();
+            ASSERT_TRUE (takefiles::folder().create().wasOk()); // a plain file where the folder belongs
+        }
+        p->startTake();
+        EXPECT_FALSE (p->recording.load());
+        EXPECT_EQ (p->takeFile, last) << "REC drags out the last take";
+        EXPECT_EQ (p->activeWriter, nullptr);
+        full.reset();
+        if (diskFull)
+        {
+            EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no broken file is left";
+        }
+        p->stopTake();
+        pumpMessages();
+        takefiles::folder().deleteRecursively();
+    }
 }
 
 TEST_F (ProcessorTakesTest, ATakeTheDiskStopsTakingStopsAndKeepsWhatItHolds)
