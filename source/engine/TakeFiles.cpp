@@ -159,6 +159,14 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
     return writer;
 }
 
+int fifoSamples (double sampleRate) noexcept
+{
+    // Written so that a rate that is not a number gets the smallest FIFO.
+    const double rate = sampleRate > config::takeFifoRate ? std::min (sampleRate, config::maxTakeFifoRate)
+                                                          : config::takeFifoRate;
+    return static_cast<int> (std::ceil (config::takeFifoSamples * rate / config::takeFifoRate));
+}
+
 bool isWholeSelection (double selStart, double selEnd) noexcept
 {
     // The handles may cross or leave 0..1 while dragged: a crossed end collapses onto the start.

@@ -39,6 +39,10 @@ juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::ge
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
                                                           std::shared_ptr<std::atomic<bool>> writeFailed = {});
 
+/** [any] Samples per channel of a take's FIFO at 'sampleRate': as long a stall of the disk
+    costs a take no audio at any rate. */
+int fifoSamples (double sampleRate) noexcept;
+
 /** [any] True when a selection from selStart to selEnd covers the whole sample (within 0.0005 of
     both ends), after the same limiting as chop::selectionRange. */
 bool isWholeSelection (double selStart, double selEnd) noexcept;

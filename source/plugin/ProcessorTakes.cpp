@@ -28,7 +28,7 @@ void ZoralAudioProcessor::startTake()
     if (!takeWriterThread.isThreadRunning())
         takeWriterThread.startThread (juce::Thread::Priority::normal);
     takeWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), takeWriterThread,
-                                                                            config::takeFifoSamples);
+                                                                            takefiles::fifoSamples (rate));
     takeFileBefore = takeFile;
     takeFile = file;
     takeWriteFailed = std::move (writeFailed);

@@ -510,6 +510,29 @@ TEST_F (ProcessorTakesThreads, AFullWriterLosesBlocksInRealTimeButNotOffline)
     }
 }
 
+TEST_F (ProcessorTakesThreads, AShortDiskStallCostsNoAudioAtAnyRate)
+{
+    // The FIFO held a fixed number of samples: 680 ms at 48 kHz but 85 ms at 384 kHz, so a
+    // hiccup of the disk that a take at 48 kHz rides out cut a gap into one at 384 kHz.
+    for (const double rate : {8000.0, 48000.0, 192000.0, 384000.0})
+    {
+        SCOPED_TRACE (rate);
+        const int frames = static_cast<int> (rate / 100.0); // blocks of 10 ms
+        constexpr int blocks = 30;                          // the writer is held up for 300 ms of audio
+        auto p = hosted (2, rate, frames);
+        p->startTake();
+        ASSERT_TRUE (p->recording.load());
+        {
+            StalledWriter stalled (p->takeWriterThread);
+            feedBlocks (*p, 2, frames, blocks);
+        }
+        EXPECT_EQ (p->takeDroppedBlocks.load(), 0);
+        p->stopTake();
+        expectTakeHolds (p->takeFile, 2, frames, blocks);
+        pumpMessages();
+    }
+}
+
 TEST_F (ProcessorTakesTest, DestroyingWhileRecordingKeepsExactlyTheRenderedOutput)
 {
     constexpr int blockSize = 480, blocks = 40; // less than the FIFO holds: nothing can be dropped
