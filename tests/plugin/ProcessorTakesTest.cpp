@@ -68,6 +68,10 @@ protected:
     }
 };
 
+/** Takes whose threads meet: the audio thread and the message thread at the take-writer lock, the
+    take writer thread falling behind, loads coming back from the pool. */
+using ProcessorTakesThreads = ProcessorTakesTest;
+
 TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
 {
     const AudioFormatCase cases[] = {{"mono bus", 1, 44100.0}, {"stereo bus", 2, 96000.0}};
@@ -145,7 +149,7 @@ TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)
     EXPECT_EQ (p->activeSample->sampleRate, 44100.0);
 }
 
-TEST_F (ProcessorTakesTest, EachLoadIsATakeOnlyWhenItsOwnJobWas)
+TEST_F (ProcessorTakesThreads, EachLoadIsATakeOnlyWhenItsOwnJobWas)
 {
     // One flag stood for "a take is loading": the first completion to arrive after a take stopped
     // took it, whoever's it was. A file dropped just before took the tempo in use as its own (BPM
@@ -398,9 +402,6 @@ TEST_F (ProcessorTakesTest, ATakeTheDiskStopsTakingStopsAndKeepsWhatItHolds)
         tailPeak = std::max (tailPeak, std::abs (played[i]));
     EXPECT_GT (tailPeak, 0.1f);
 }
-
-/** The audio thread meeting the message thread at the take-writer lock. */
-using ProcessorTakesThreads = ProcessorTakesTest;
 
 TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
 {
