@@ -109,8 +109,10 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
             setPlainValue (*apvts.getParameter ("sampleBpm"), tempo);
             takeTempo = {sample.get(), sampleBpmParam->load(), tempo};
         }
-        // Restored cuts still waiting for a sample would otherwise land on the take.
-        pendingFreeSlicesText.clear();
+        // Restored cuts still waiting for a sample would otherwise land on the take; those of a
+        // restore asked for after the take wait for their own sample, which comes later.
+        if (!beforeRestore)
+            pendingFreeSlicesText.clear();
         clearFreeSlices();
     }
 

@@ -500,6 +500,26 @@ TEST_F (ProcessorStateReload, CutsWaitForTheRestoredSampleNotTheOneLoadedBefore)
     EXPECT_EQ (p.pendingFreeSlicesText, "");
 }
 
+TEST_F (ProcessorStateReload, CutsOfARestoreOutliveATakeThatArrivesFirst)
+{
+    // A take stopped just before the host restored a state: the take arrived first and dropped
+    // the restored cuts with the old sample's, so the restored sample came back without them.
+    const juce::File file = writeLoop (1001);
+    const juce::File take = writeLoop (3001, "take.wav");
+    ZoralAudioProcessor p;
+    {
+        HeldPool held (p.pool);
+        p.loadTake (take);
+        restore (p, savedWith (file, "0,0.5,1"));
+    }
+    ASSERT_TRUE (arrived (p, file));
+    EXPECT_FALSE (p.takeLoadPending);
+    expectSlices (p.freeSlices, {0, 500, 1000});
+    EXPECT_EQ (p.pendingFreeSlicesText, "");
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
+}
+
 TEST_F (ProcessorStateReload, CutsOfAStateNamingNoSampleMeetTheOneThere)
 {
     ZoralAudioProcessor p;
