@@ -65,6 +65,9 @@ void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load,
 void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error,
                                         const juce::String& path, std::uint64_t load, bool take)
 {
+    // REC waits for the latest take, whether it arrives or fails.
+    if (take && load == takeLoad)
+        takeLoadPending = false;
     if (sample != nullptr)
     {
         deliverLoadedSample (std::move (sample), load, take);
@@ -73,8 +76,6 @@ void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, cons
     // A failed load changes nothing else: the sample there plays on.
     missingSamplePath = path;
     statusMessage = error;
-    if (take && load == takeLoad)
-        takeLoadPending = false;
     if (load >= restoreLoad)
         restoringPath.clear();
     refreshStateMirror();
@@ -101,8 +102,6 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
     {
         // A finished take: with BPM SYNC on it was played at the tempo in use, and cuts placed on
         // the previous sample mean nothing for it.
-        if (load == takeLoad)
-            takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
         {
             const float tempo = std::clamp (tempoInUse.load(), 0.0f, 300.0f);
