@@ -105,8 +105,12 @@ inline constexpr int stretchBlockFrames = 16384;
 /** Frames faded out before the padding when the stretcher delivers fewer frames than asked. */
 inline constexpr int stretchTailFadeFrames = 64;
 
-/** FIFO between the audio thread and the take writer thread, in samples per channel. */
+/** FIFO between the audio thread and the take writer thread, in samples per channel, at rates up
+    to takeFifoRate; faster takes get a FIFO of the same duration (about 0.68 s). */
 inline constexpr int takeFifoSamples = 32768;
+inline constexpr double takeFifoRate = 48000.0;
+/** Beyond this rate the take FIFO grows no more, Hz. */
+inline constexpr double maxTakeFifoRate = 768000.0;
 /** Longest an offline render waits for room in a take's FIFO before it drops a block, ms. */
 inline constexpr int offlineTakeWaitMs = 10000;
 /** A stopped take becomes the sample only when its file is larger than this, in bytes. */

@@ -133,8 +133,8 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
                                                           std::shared_ptr<std::atomic<bool>> writeFailed)
 {
     const bool existedBefore = holdsSomething (file);
-    auto stream = std::make_unique<CheckedFileStream> (
-        file, writeFailed != nullptr ? std::move (writeFailed) : std::make_shared<std::atomic<bool>> (false));
+    const auto failed = writeFailed != nullptr ? std::move (writeFailed) : std::make_shared<std::atomic<bool>> (false);
+    auto stream = std::make_unique<CheckedFileStream> (file, failed);
     if (stream->failedToOpen())
         return nullptr;
 
@@ -142,16 +142,29 @@ std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (std::max (numChannels, 0)),
                              config::takeBitsPerSample, {}, 0));
-    if (writer == nullptr)
+    if (writer != nullptr)
+        stream.release(); // now owned by the writer
+
+    // The writer writes its header as it is made: on a disk without room even for that, the file
+    // would be one that no program reads, standing in for the last good one.
+    if (writer == nullptr || failed->load())
     {
+        writer.reset();
         stream.reset();
-        // An empty file named like a take would only confuse the user browsing the folder.
+        // An empty or broken file named like a take would only confuse the user browsing the folder.
         if (!existedBefore)
             file.deleteFile();
         return nullptr;
     }
-    stream.release(); // now owned by the writer
     return writer;
+}
+
+int fifoSamples (double sampleRate) noexcept
+{
+    // Written so that a rate that is not a number gets the smallest FIFO.
+    const double rate = sampleRate > config::takeFifoRate ? std::min (sampleRate, config::maxTakeFifoRate)
+                                                          : config::takeFifoRate;
+    return static_cast<int> (std::ceil (config::takeFifoSamples * rate / config::takeFifoRate));
 }
 
 bool isWholeSelection (double selStart, double selEnd) noexcept

@@ -31,12 +31,17 @@ juce::File newFile (const juce::String& prefix, juce::Time when = juce::Time::ge
     gives it straight to the file (the writer's own pieces are large), so that a piece the disk
     refuses fails the writer's write that gave it and the header counts only frames on disk. The
     writer owns the stream; deleting it completes the header and closes the file.
-    Returns null when the stream cannot be opened or no writer can be made; then nothing stays
-    open and a file this call created, or the empty one newFile made, is removed again.
+    Returns null when the stream cannot be opened, no writer can be made or the file refuses the
+    header (a full disk); then nothing stays open and a file this call created, or the empty one
+    newFile made, is removed again.
     'writeFailed', when given, turns true on whichever thread writes as soon as the file refuses a
     byte (a full disk), and at the latest when the writer is deleted. */
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (const juce::File& file, double sampleRate, int numChannels,
                                                           std::shared_ptr<std::atomic<bool>> writeFailed = {});
+
+/** [any] Samples per channel of a take's FIFO at 'sampleRate': as long a stall of the disk
+    costs a take no audio at any rate. */
+int fifoSamples (double sampleRate) noexcept;
 
 /** [any] True when a selection from selStart to selEnd covers the whole sample (within 0.0005 of
     both ends), after the same limiting as chop::selectionRange. */

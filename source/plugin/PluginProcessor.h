@@ -98,6 +98,10 @@ public:
     /** [message] Decodes and analyses 'file' on the pool; the result comes back to deliverSample
         or as a failed load. Returns at once. (ProcessorSamples.cpp) */
     void loadSampleFile (const juce::File& file);
+    /** [message] loadSampleFile for a finished take: it arrives as the take (the tempo in use
+        with BPM SYNC on, no cuts), and REC shows "..." until the latest take has arrived or
+        failed. (ProcessorSamples.cpp) */
+    void loadTake (const juce::File& file);
     /** [message] Hands a finished sample to the audio thread. Never given an empty pointer.
         (ProcessorSamples.cpp) */
     void deliverSample (std::shared_ptr<SampleData> sample);
@@ -260,6 +264,9 @@ public:
     juce::File takeFileBefore;
     /** [message] A finished take is being loaded (the REC button shows "..."). */
     bool takeLoadPending = false;
+    /** [message] Number of the latest take's load: takeLoadPending ends with that load, not with
+        a file or an earlier take that arrives before it. */
+    std::uint64_t takeLoad = 0;
     /** Channels of the active take; message writes under writerLock, audio reads under it. */
     int takeChannels = 0;
     /** Sample rate of the active take's file; message writes under writerLock, audio reads under
@@ -444,14 +451,16 @@ private:
     void restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath, std::uint64_t posted);
     /** [message] The load step of requestLoadFromPath, for load number 'load'. (ProcessorState.cpp) */
     void loadFromPath (const juce::String& path, std::uint64_t load);
-    /** [message] Decodes 'file' on the pool as load number 'load'. (ProcessorSamples.cpp) */
-    void queueLoad (const juce::File& file, std::uint64_t load);
+    /** [message] Decodes 'file' on the pool as load number 'load', of a take when 'take'.
+        (ProcessorSamples.cpp) */
+    void queueLoad (const juce::File& file, std::uint64_t load, bool take);
     /** [message] The message end of load number 'load': delivers its sample or reports its error.
         (ProcessorSamples.cpp) */
     void completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error, const juce::String& path,
-                       std::uint64_t load);
-    /** [message] deliverSample for a sample from load number 'load'. (ProcessorSamples.cpp) */
-    void deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load);
+                       std::uint64_t load, bool take);
+    /** [message] deliverSample for a sample from load number 'load', a finished take when 'take'.
+        (ProcessorSamples.cpp) */
+    void deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load, bool take);
     /** [message] The placed cuts on the active sample: freeSlices, published for that sample.
         (ProcessorCuts.cpp) */
     void showPlacedFreeSlices();

@@ -30,41 +30,52 @@ bool isSameAudio (const SampleData& next, const SampleData& previous) noexcept
 
 void ZoralAudioProcessor::loadSampleFile (const juce::File& file)
 {
-    queueLoad (file, ++loadCount);
+    queueLoad (file, ++loadCount, false);
 }
 
-void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load)
+void ZoralAudioProcessor::loadTake (const juce::File& file)
+{
+    // Loads arrive in the order they were asked for, but a file dropped or a take stopped meanwhile
+    // may come before or after this one: the job itself says it is a take.
+    takeLoad = ++loadCount;
+    takeLoadPending = true;
+    queueLoad (file, takeLoad, true);
+}
+
+void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load, bool take)
 {
     // The job only carries the weak reference; it is read again on the message thread, where the
     // processor may be gone by then.
     const juce::WeakReference<ZoralAudioProcessor> self (this);
     pool.addJob (
-        [self, file, load]
+        [self, file, load, take]
         {
             // Only the destructor interrupts jobs: a load it stops has nobody left to deliver to.
             const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
             auto result = loadSample (file, [job] { return job != nullptr && job->shouldExit(); });
             juce::MessageManager::callAsync (
-                [self, result = std::move (result), path = file.getFullPathName(), load]
+                [self, result = std::move (result), path = file.getFullPathName(), load, take]
                 {
                     if (auto* processor = self.get())
-                        processor->completeLoad (result.sample, result.error, path, load);
+                        processor->completeLoad (result.sample, result.error, path, load, take);
                 });
         });
 }
 
 void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error,
-                                        const juce::String& path, std::uint64_t load)
+                                        const juce::String& path, std::uint64_t load, bool take)
 {
+    // REC waits for the latest take, whether it arrives or fails.
+    if (take && load == takeLoad)
+        takeLoadPending = false;
     if (sample != nullptr)
     {
-        deliverLoadedSample (std::move (sample), load);
+        deliverLoadedSample (std::move (sample), load, take);
         return;
     }
     // A failed load changes nothing else: the sample there plays on.
     missingSamplePath = path;
     statusMessage = error;
-    takeLoadPending = false;
     if (load >= restoreLoad)
         restoringPath.clear();
     refreshStateMirror();
@@ -73,10 +84,10 @@ void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, cons
 
 void ZoralAudioProcessor::deliverSample (std::shared_ptr<SampleData> sample)
 {
-    deliverLoadedSample (std::move (sample), ++loadCount);
+    deliverLoadedSample (std::move (sample), ++loadCount, false);
 }
 
-void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load)
+void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sample, std::uint64_t load, bool take)
 {
     serviceRetired();
 
@@ -87,19 +98,20 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
     // cuts and sample are still to come.
     const bool beforeRestore = load < restoreLoad;
 
-    if (takeLoadPending && unstretched)
+    if (take)
     {
         // A finished take: with BPM SYNC on it was played at the tempo in use, and cuts placed on
         // the previous sample mean nothing for it.
-        takeLoadPending = false;
         if (bpmSyncParam->load() >= 0.5f)
         {
             const float tempo = std::clamp (tempoInUse.load(), 0.0f, 300.0f);
             setPlainValue (*apvts.getParameter ("sampleBpm"), tempo);
             takeTempo = {sample.get(), sampleBpmParam->load(), tempo};
         }
-        // Restored cuts still waiting for a sample would otherwise land on the take.
-        pendingFreeSlicesText.clear();
+        // Restored cuts still waiting for a sample would otherwise land on the take; those of a
+        // restore asked for after the take wait for their own sample, which comes later.
+        if (!beforeRestore)
+            pendingFreeSlicesText.clear();
         clearFreeSlices();
     }
 

@@ -233,7 +233,7 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path, std::uint64_t 
         sendChangeMessage();
         return;
     }
-    queueLoad (juce::File (path), load);
+    queueLoad (juce::File (path), load, false);
 }
 
 void ZoralAudioProcessor::applyPendingFreeSlices()

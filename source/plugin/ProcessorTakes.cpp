@@ -28,7 +28,7 @@ void ZoralAudioProcessor::startTake()
     if (!takeWriterThread.isThreadRunning())
         takeWriterThread.startThread (juce::Thread::Priority::normal);
     takeWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), takeWriterThread,
-                                                                            config::takeFifoSamples);
+                                                                            takefiles::fifoSamples (rate));
     takeFileBefore = takeFile;
     takeFile = file;
     takeWriteFailed = std::move (writeFailed);
@@ -71,10 +71,7 @@ void ZoralAudioProcessor::stopTake()
 
     // A file of no more than a header holds nothing worth playing.
     if (takeFile.existsAsFile() && takeFile.getSize() > config::maxUnloadedTakeBytes)
-    {
-        takeLoadPending = true;
-        loadSampleFile (takeFile);
-    }
+        loadTake (takeFile);
 }
 
 void ZoralAudioProcessor::stopTakeTheDiskRefused()

@@ -383,6 +383,49 @@ TEST_F (ZoralEditorRec, ClicksStartAndStopTakesAndTheDragOutFindsOnlyAFinishedOn
     EXPECT_EQ (rec.getButtonText(), "REC");
 }
 
+TEST_F (ZoralEditorRec, RecWaitsForTheLastOfTwoQuickTakes)
+{
+    // The first take to arrive ended the wait: REC went back to "REC" while the second take was
+    // still on its way, and that one then loaded as if it were a dropped file.
+    EditorRig r;
+    auto& rec = r.window().recButton;
+    const auto takeWithAudio = [&r]
+    {
+        Pointer (r.window().recButton).clickCentre();
+        for (int i = 0; i < 20; ++i)
+            r.rig.block (512, {noteOnAt (0)});
+        Pointer (r.window().recButton).clickCentre();
+        return r.processor().takeFile;
+    };
+    const auto arrived = [&r] (const juce::File& take)
+    {
+        return pumpUntil ([&]
+                          {
+                              const auto& shown = r.window().waveform.sample;
+                              return shown != nullptr && shown->path == take.getFullPathName().toStdString();
+                          });
+    };
+
+    HeldPool first (r.processor().pool);
+    const auto a = takeWithAudio();
+    HeldPool second (r.processor().pool);
+    const auto b = takeWithAudio();
+    ASSERT_NE (a, b);
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "...");
+
+    first.release();
+    ASSERT_TRUE (arrived (a));
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "...") << "the second take is still loading";
+
+    second.release();
+    ASSERT_TRUE (arrived (b));
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "REC");
+    EXPECT_FALSE (rec.getToggleState());
+}
+
 TEST_F (ZoralEditorRec, ATakeWithoutAudioClaimsNoTimeAndLeavesNothingBehind)
 {
     EditorRig r;

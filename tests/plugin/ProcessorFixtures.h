@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -78,6 +79,28 @@ protected:
         ASSERT_TRUE (dir.getParentDirectory().createDirectory());
         ASSERT_TRUE (dir.replaceWithText ("in the way"));
     }
+};
+
+/** Holds the processor's one pool thread from the moment it reaches this job until release(): the
+    loads queued behind it wait, as they do behind a long file being decoded. */
+class HeldPool
+{
+public:
+    explicit HeldPool (juce::ThreadPool& pool)
+    {
+        pool.addJob (
+            [held = held]
+            {
+                while (held->load())
+                    juce::Thread::sleep (1);
+            });
+    }
+    ~HeldPool() { release(); }
+
+    void release() { held->store (false); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>> (true);
 };
 
 /** Counts the change messages a processor broadcasts (they arrive while the loop is pumped). */

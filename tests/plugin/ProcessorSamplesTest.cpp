@@ -63,6 +63,18 @@ protected:
     std::shared_ptr<SampleData> load (const juce::File& file)
     {
         processor->loadSampleFile (file);
+        return arrived (file);
+    }
+
+    /** Loads 'file' as a finished take and runs the message loop until it is active. */
+    std::shared_ptr<SampleData> loadTake (const juce::File& file)
+    {
+        processor->loadTake (file);
+        return arrived (file);
+    }
+
+    std::shared_ptr<SampleData> arrived (const juce::File& file)
+    {
         const auto path = file.getFullPathName().toStdString();
         EXPECT_TRUE (
             pumpUntil ([&] { return processor->activeSample != nullptr && processor->activeSample->path == path; }))
@@ -155,10 +167,10 @@ TEST_F (ProcessorSamplesTest, FailedLoadReportsAndKeepsThePlayingSample)
     {
         SCOPED_TRACE (c.name);
         processor->statusMessage.clear();
-        processor->takeLoadPending = true;
         const int changesBefore = changes.count;
 
-        processor->loadSampleFile (c.file);
+        // As a take, so that REC stops waiting for it too.
+        processor->loadTake (c.file);
         ASSERT_TRUE (pumpUntil ([&] { return processor->statusMessage.isNotEmpty(); }));
         EXPECT_EQ (processor->statusMessage, c.text);
         EXPECT_EQ (processor->missingSamplePath, c.file.getFullPathName());
@@ -194,9 +206,8 @@ TEST_F (ProcessorSamplesTest, FinishedTakeTakesTheTempoInUseAndDropsTheCuts)
         setParameter (*processor, "bpmSync", c.bpmSync);
         processor->tempoInUse = 128.0f;
         const auto published = publishCuts();
-        processor->takeLoadPending = true;
 
-        load (fileA());
+        loadTake (fileA());
         EXPECT_FALSE (processor->takeLoadPending);
         EXPECT_EQ (processor->sampleBpmParam->load(), c.wantSampleBpm);
         EXPECT_EQ (processor->freeSlices.count, 0);
@@ -230,8 +241,7 @@ TEST_F (ProcessorSamplesTest, AFreshTakeComesBackUnstretchedAtAnyTempo)
         processor = std::make_unique<ZoralAudioProcessor>();
         setParameter (*processor, "bpmSync", 1.0f);
         processor->tempoInUse = tempo;
-        processor->takeLoadPending = true;
-        const auto take = load (fileA());
+        const auto take = loadTake (fileA());
         processor->updateTempoSync();
         EXPECT_FLOAT_EQ (processor->syncRatio.load(), 1.0f);
         EXPECT_FALSE (processor->stretchBusy.load());
@@ -250,7 +260,9 @@ TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
     const auto source = load (fileA());
     setParameter (*processor, "selStart", 0.25f);
     setParameter (*processor, "selEnd", 0.5f);
-    processor->takeLoadPending = true;
+    // A take stopped meanwhile is still on its way.
+    HeldPool held (processor->pool);
+    processor->loadTake (fileB());
     const int generation = processor->stretchGeneration;
 
     auto copy = std::make_shared<SampleData>();
@@ -277,12 +289,16 @@ TEST_F (ProcessorSamplesTest, StretchedCopyLeavesSelectionSourceAndTakeAlone)
     EXPECT_EQ (processor->selEndParam->load(), 0.5f);
     EXPECT_EQ (processor->lastStretchRatio, 1.0);
     EXPECT_EQ (processor->stretchGeneration, generation + 1);
-    EXPECT_FALSE (processor->takeLoadPending); // the source counts as the take it waited for
+    EXPECT_TRUE (processor->takeLoadPending) << "the source is not the take REC waits for";
 
     // The audio thread never saw the copy: it goes as soon as nothing else holds it.
     const std::weak_ptr<SampleData> copyAlive = copy;
     copy.reset();
     EXPECT_TRUE (copyAlive.expired());
+
+    held.release();
+    ASSERT_TRUE (pumpUntil ([&] { return !processor->takeLoadPending; }));
+    EXPECT_EQ (processor->activeSample->path, fileB().getFullPathName().toStdString());
 }
 
 TEST_F (ProcessorSamplesTest, LoadsInARowAreEachDeliveredAndTheLastStays)

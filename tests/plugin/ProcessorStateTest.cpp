@@ -70,6 +70,15 @@ protected:
         pumpMessages();
     }
 
+    /** A mono WAV of 'frames' frames in a fresh fixture folder. */
+    static juce::File writeLoop (int frames, const char* name = "loop.wav")
+    {
+        const juce::File file = freshFixtureFolder (juce::String ("state-reload-") + name).getChildFile (name);
+        juce::WavAudioFormat wav;
+        writeAudioFile (file, wav, {sine (frames, 441.0, 44100.0, 0.5f)}, 44100.0, 24);
+        return file;
+    }
+
     const juce::File missingFolder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tavo-state-missing");
 };
@@ -372,8 +381,9 @@ TEST_F (ProcessorStateTest, CutsATakeClearedAreNotSavedNorPutOnTheTake)
         pumpMessages();
         ASSERT_TRUE (savedXml (p)->hasAttribute ("chopFreeSlices"));
 
-        p.takeLoadPending = true; // a take stopped: its load arrives
-        deliver (p, rampSample (3001));
+        // A take stopped: its load arrives.
+        p.loadTake (writeLoop (3001, "take.wav"));
+        ASSERT_TRUE (pumpUntil ([&] { return !p.takeLoadPending; }));
         EXPECT_EQ (p.freeSlices.count, 0);
         EXPECT_EQ (p.pendingFreeSlicesText, "");
         EXPECT_FALSE (savedXml (p)->hasAttribute ("chopFreeSlices"));
@@ -408,14 +418,6 @@ TEST_F (ProcessorStateTest, AMissingSampleLeavesNoEarlierOneToStretchShowOrSave)
 class ProcessorStateReload : public ProcessorStateTest
 {
 protected:
-    /** A mono WAV of 'frames' frames in a fresh fixture folder. */
-    static juce::File writeLoop (int frames, const char* name = "loop.wav")
-    {
-        const juce::File file = freshFixtureFolder (juce::String ("state-reload-") + name).getChildFile (name);
-        juce::WavAudioFormat wav;
-        writeAudioFile (file, wav, {sine (frames, 441.0, 44100.0, 0.5f)}, 44100.0, 24);
-        return file;
-    }
 
     /** A state naming 'file' with 'cuts' and the selection 'start' .. 'end'. */
     static juce::MemoryBlock savedWith (const juce::File& file, const char* cuts, float start = 0.3f, float end = 0.6f)
@@ -496,6 +498,26 @@ TEST_F (ProcessorStateReload, CutsWaitForTheRestoredSampleNotTheOneLoadedBefore)
     ASSERT_TRUE (arrived (p, file));
     expectSlices (p.freeSlices, {0, 500, 1000});
     EXPECT_EQ (p.pendingFreeSlicesText, "");
+}
+
+TEST_F (ProcessorStateReload, CutsOfARestoreOutliveATakeThatArrivesFirst)
+{
+    // A take stopped just before the host restored a state: the take arrived first and dropped
+    // the restored cuts with the old sample's, so the restored sample came back without them.
+    const juce::File file = writeLoop (1001);
+    const juce::File take = writeLoop (3001, "take.wav");
+    ZoralAudioProcessor p;
+    {
+        HeldPool held (p.pool);
+        p.loadTake (take);
+        restore (p, savedWith (file, "0,0.5,1"));
+    }
+    ASSERT_TRUE (arrived (p, file));
+    EXPECT_FALSE (p.takeLoadPending);
+    expectSlices (p.freeSlices, {0, 500, 1000});
+    EXPECT_EQ (p.pendingFreeSlicesText, "");
+    EXPECT_FLOAT_EQ (parameterValue (p, "selStart"), 0.3f);
+    EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 0.6f);
 }
 
 TEST_F (ProcessorStateReload, CutsOfAStateNamingNoSampleMeetTheOneThere)

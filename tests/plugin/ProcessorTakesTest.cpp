@@ -4,13 +4,17 @@
 
 #include "engine/TakeFiles.h"
 #include "support/FileSizeLimit.h"
+#include "support/SliceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zoral::test
 {
@@ -63,6 +67,10 @@ protected:
             p.feedTake (takeBlock (channels, frames, b));
     }
 };
+
+/** Takes whose threads meet: the audio thread and the message thread at the take-writer lock, the
+    take writer thread falling behind, loads coming back from the pool. */
+using ProcessorTakesThreads = ProcessorTakesTest;
 
 TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
 {
@@ -141,6 +149,126 @@ TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)
     EXPECT_EQ (p->activeSample->sampleRate, 44100.0);
 }
 
+TEST_F (ProcessorTakesThreads, EachLoadIsATakeOnlyWhenItsOwnJobWas)
+{
+    // One flag stood for "a take is loading": the first completion to arrive after a take stopped
+    // took it, whoever's it was. A file dropped just before took the tempo in use as its own (BPM
+    // SYNC then left it off the beat) and lost its cuts; the take itself, or the second of two
+    // quick takes, arrived as an ordinary file and was stretched by the tempo's rounding.
+    const juce::File folder = freshFixtureFolder ("take-loads");
+    const juce::File dropped = folder.getChildFile ("clicks.wav");
+    const juce::File broken = folder.getChildFile ("clicks.xyz");
+    {
+        juce::WavAudioFormat wav;
+        const auto clicks = clickTrack (100.0, 8, 44100.0);
+        writeAudioFile (dropped, wav, {clicks, clicks}, 44100.0, 16);
+        writeAudioFile (broken, wav, {clicks}, 44100.0, 16);
+    }
+    enum class Step
+    {
+        take,    // REC, some blocks played, REC again
+        drop,    // a file dropped on the strip
+        badDrop, // a file dropped that fails to load
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a take stopped while the last one loads", {Step::take, Step::take}},
+        {"a take stopped while a dropped file loads", {Step::drop, Step::take}},
+        {"a file dropped while a take loads", {Step::take, Step::drop}},
+        {"a take stopped while a failing file loads", {Step::badDrop, Step::take}},
+        {"a failing file dropped while a take loads", {Step::take, Step::badDrop, Step::drop}},
+    };
+    constexpr float tempo = 93.75f; // between two steps of the sampleBpm parameter
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = hosted (2, 44100.0, 441);
+        setParameter (*p, "bpmSync", 1.0f);
+        setParameter (*p, "bpm", tempo);
+        juce::MidiBuffer midi;
+        const auto play = [&] (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::AudioBuffer<float> block (2, 441);
+                block.clear();
+                p->processBlock (block, midi);
+            }
+        };
+        play (1);
+        ASSERT_EQ (p->tempoInUse.load(), tempo);
+
+        // Every load waits behind a hold of its own, so the steps all happen before any loads.
+        std::vector<std::unique_ptr<HeldPool>> holds;
+        std::vector<juce::File> files;
+        for (const Step step : c.steps)
+        {
+            holds.push_back (std::make_unique<HeldPool> (p->pool));
+            if (step == Step::take)
+            {
+                p->startTake();
+                play (20);
+                p->stopTake();
+                files.push_back (p->takeFile);
+            }
+            else
+            {
+                files.push_back (step == Step::drop ? dropped : broken);
+                p->loadSampleFile (files.back());
+            }
+            play (1);
+        }
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            SCOPED_TRACE ("load " + std::to_string (i));
+            const bool laterTake =
+                std::find (c.steps.begin() + static_cast<std::ptrdiff_t> (i) + 1, c.steps.end(), Step::take) !=
+                c.steps.end();
+            // Cuts placed on what plays now; the sample tempo as it stands before this load.
+            p->publishFreeSlices (sliceSet ({0, 100, 200}));
+            const float sampleBpmBefore = p->sampleBpmParam->load();
+            const auto path = files[i].getFullPathName();
+
+            holds[i]->release();
+            if (c.steps[i] == Step::badDrop)
+            {
+                ASSERT_TRUE (pumpUntil ([&] { return p->missingSamplePath == path; }));
+                EXPECT_EQ (p->statusMessage, "Unsupported format");
+                EXPECT_EQ (p->freeSlices.count, 2);
+            }
+            else
+            {
+                ASSERT_TRUE (pumpUntil ([&]
+                                        { return p->sourceSample != nullptr && p->sourceSample->path == path.toStdString(); }));
+                if (c.steps[i] == Step::take)
+                {
+                    // Played at the tempo in use, so BPM SYNC leaves it as it is; the cuts were
+                    // for another sample.
+                    EXPECT_NEAR (p->sampleBpmParam->load(), tempo, 0.06f);
+                    EXPECT_EQ (p->syncRatio.load(), 1.0f);
+                    EXPECT_EQ (p->freeSlices.count, 0);
+                }
+                else
+                {
+                    // Stretched from its own tempo, with the cuts that lie inside it.
+                    EXPECT_EQ (p->sampleBpmParam->load(), sampleBpmBefore);
+                    EXPECT_EQ (p->freeSlices.count, 2);
+                }
+            }
+            // REC shows "..." until the last take has loaded.
+            EXPECT_EQ (p->takeLoadPending, laterTake);
+            play (1);
+        }
+        pumpUntil ([&] { return !p->stretchBusy.load(); });
+    }
+    folder.deleteRecursively();
+}
+
 TEST_F (ProcessorTakesTest, RecWhileRecordingStartsANewFileWithinTheSameSecond)
 {
     auto p = hosted();
@@ -206,20 +334,41 @@ TEST_F (ProcessorTakesTest, StopWithoutATakeDoesNothing)
     EXPECT_EQ (p->takeFile, juce::File());
 }
 
-TEST_F (ProcessorTakesTest, NoFolderMeansNoTakeAndTheLastTakeStays)
+TEST_F (ProcessorTakesTest, NoFileToWriteMeansNoTakeAndTheLastTakeStays)
 {
-    auto p = hosted();
-    p->startTake();
-    feedBlocks (*p, 2, 480, 1);
-    p->stopTake();
-    const juce::File last = p->takeFile;
+    for (const bool diskFull : {false, true})
+    {
+        SCOPED_TRACE (diskFull ? "a disk with no room for the header" : "no folder");
+        auto p = hosted();
+        p->startTake();
+        feedBlocks (*p, 2, 480, 1);
+        p->stopTake();
+        const juce::File last = p->takeFile;
+        ASSERT_TRUE (last.existsAsFile());
 
-    takefiles::folder().deleteRecursively();
-    ASSERT_TRUE (takefiles::folder().create().wasOk()); // a plain file where the folder belongs
-    p->startTake();
-    EXPECT_FALSE (p->recording.load());
-    EXPECT_EQ (p->takeFile, last);
-    EXPECT_EQ (p->activeWriter, nullptr);
+        std::unique_ptr<FileSizeLimit> full;
+        if (diskFull)
+        {
+            full = std::make_unique<FileSizeLimit> (16);
+        }
+        else
+        {
+            takefiles::folder().deleteRecursively();
+            ASSERT_TRUE (takefiles::folder().create().wasOk()); // a plain file where the folder belongs
+        }
+        p->startTake();
+        EXPECT_FALSE (p->recording.load());
+        EXPECT_EQ (p->takeFile, last) << "REC drags out the last take";
+        EXPECT_EQ (p->activeWriter, nullptr);
+        full.reset();
+        if (diskFull)
+        {
+            EXPECT_EQ (takefiles::folder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no broken file is left";
+        }
+        p->stopTake();
+        pumpMessages();
+        takefiles::folder().deleteRecursively();
+    }
 }
 
 TEST_F (ProcessorTakesTest, ATakeTheDiskStopsTakingStopsAndKeepsWhatItHolds)
@@ -253,9 +402,6 @@ TEST_F (ProcessorTakesTest, ATakeTheDiskStopsTakingStopsAndKeepsWhatItHolds)
         tailPeak = std::max (tailPeak, std::abs (played[i]));
     EXPECT_GT (tailPeak, 0.1f);
 }
-
-/** The audio thread meeting the message thread at the take-writer lock. */
-using ProcessorTakesThreads = ProcessorTakesTest;
 
 TEST_F (ProcessorTakesThreads, BlocksThatCannotBeWrittenAreNotCounted)
 {
@@ -362,6 +508,29 @@ TEST_F (ProcessorTakesThreads, AFullWriterLosesBlocksInRealTimeButNotOffline)
         {
             EXPECT_GT (dropped, 0) << "the writer was held up for longer than the FIFO lasts";
         }
+    }
+}
+
+TEST_F (ProcessorTakesThreads, AShortDiskStallCostsNoAudioAtAnyRate)
+{
+    // The FIFO held a fixed number of samples: 680 ms at 48 kHz but 85 ms at 384 kHz, so a
+    // hiccup of the disk that a take at 48 kHz rides out cut a gap into one at 384 kHz.
+    for (const double rate : {8000.0, 48000.0, 192000.0, 384000.0})
+    {
+        SCOPED_TRACE (rate);
+        const int frames = static_cast<int> (rate / 100.0); // blocks of 10 ms
+        constexpr int blocks = 30;                          // the writer is held up for 300 ms of audio
+        auto p = hosted (2, rate, frames);
+        p->startTake();
+        ASSERT_TRUE (p->recording.load());
+        {
+            StalledWriter stalled (p->takeWriterThread);
+            feedBlocks (*p, 2, frames, blocks);
+        }
+        EXPECT_EQ (p->takeDroppedBlocks.load(), 0);
+        p->stopTake();
+        expectTakeHolds (p->takeFile, 2, frames, blocks);
+        pumpMessages();
     }
 }
 
