@@ -484,6 +484,23 @@ TEST_F (ProcessorStateReload, CutsWaitForTheSampleAndTheSelectionIsKept)
     EXPECT_FLOAT_EQ (parameterValue (p, "selEnd"), 1.0f);
 }
 
+TEST_F (ProcessorStateReload, SamplesUnderEveryNameOfTheirFormatComeBack)
+{
+    // A WAV saved as ".wave" used to come back as "Unsupported format": the project reopened
+    // without its sample.
+    for (const char* name : {"loop.wave", "LOOP.WAVE", "LOOP.WAV"})
+    {
+        SCOPED_TRACE (name);
+        const juce::File file = writeLoop (1001, name);
+        ZoralAudioProcessor p;
+        restore (p, savedWith (file, "0,0.5,1"));
+        ASSERT_TRUE (arrived (p, file)) << p.statusMessage;
+        expectSlices (p.freeSlices, {0, 500, 1000});
+        EXPECT_EQ (p.statusMessage, "");
+        EXPECT_EQ (p.missingSamplePath, "");
+    }
+}
+
 TEST_F (ProcessorStateReload, CutsWaitForTheRestoredSampleNotTheOneLoadedBefore)
 {
     // They used to be measured on the sample loaded before the restore (0, 1000, 2000) and kept

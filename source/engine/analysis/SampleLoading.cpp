@@ -135,6 +135,23 @@ bool hasNarrowerOggStream (const juce::File& file)
     return narrower;
 }
 
+/** A reader for the file from the basic formats, or null. They are asked in turn, each only if it
+    lists the file's extension, as juce::AudioFormatManager asks them; but a WAV file may also be
+    named ".wave" and an AIFF-C file ".aifc", names that JUCE's WAV and AIFF formats do not list
+    though their readers read both: such a file goes to the format whose files it holds. */
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    static constexpr const char* otherNames[][2] = {{".wave", ".wav"}, {".aifc", ".aif"}};
+    for (const auto* names : otherNames)
+        if (file.hasFileExtension (names[0]))
+            if (auto* format = formats.findFormatForFileExtension (names[1]))
+                if (auto in = file.createInputStream())
+                    return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (in.release(), true));
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
 bool stopped (const StopRequest& stopRequested)
 {
     return stopRequested && stopRequested();
@@ -232,9 +249,7 @@ SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatR
         runs,
         [&] (int run, const std::function<bool()>& stopping)
         {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            const auto reader = readerFor (file);
             if (reader == nullptr || reader->lengthInSamples != first.lengthInSamples ||
                 reader->numChannels != first.numChannels)
             {
@@ -294,9 +309,7 @@ SampleLoadResult loadSample (const juce::File& file, const StopRequest& stopRequ
 
     try
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        const auto reader = readerFor (file);
         if (reader == nullptr)
             return failure (loadError::unsupportedFormat);
         if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && hasNarrowerOggStream (file))

@@ -144,6 +144,66 @@ Maker fileOf (const char* name, Channels channels, int bits, double rate = 44100
     { return write (folder.getChildFile (name), Format(), channels, bits, rate, quality); };
 }
 
+/** Makes 'name' in the case's folder as an AIFF-C file at 44.1 kHz, written here byte by byte
+    (JUCE writes only the plain AIFF form): 16-bit samples for the compression types "NONE"
+    (big-endian) and "sowt" (little-endian), 32-bit floats for "fl32"; any other type stores the
+    16-bit big-endian bytes under its name. */
+Maker aifcOf (const char* name, Channels channels, const char* compression)
+{
+    return [=] (const juce::File& folder)
+    {
+        const bool floats = std::strcmp (compression, "fl32") == 0;
+        const bool littleEndian = std::strcmp (compression, "sowt") == 0;
+        const auto frames = channels[0].size();
+
+        juce::MemoryOutputStream sound;
+        sound.writeIntBigEndian (0); // offset
+        sound.writeIntBigEndian (0); // block size
+        for (size_t i = 0; i < frames; ++i)
+            for (const auto& channel : channels)
+            {
+                const auto value = static_cast<short> (std::lround (channel[i] * 32768.0f));
+                if (floats)
+                    sound.writeFloatBigEndian (channel[i]);
+                else if (littleEndian)
+                    sound.writeShort (value);
+                else
+                    sound.writeShortBigEndian (value);
+            }
+
+        juce::MemoryOutputStream common;
+        common.writeShortBigEndian (static_cast<short> (channels.size()));
+        common.writeIntBigEndian (static_cast<int> (frames));
+        common.writeShortBigEndian (floats ? 32 : 16);
+        const uint8_t rate44100[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0}; // 80-bit extended
+        common.write (rate44100, sizeof (rate44100));
+        common.write (compression, 4);
+        common.writeShort (0); // an empty compression name and its pad byte
+
+        juce::MemoryOutputStream version;
+        version.writeIntBigEndian (static_cast<int> (0xa2805140u));
+
+        juce::MemoryOutputStream chunks;
+        for (const auto& [id, body] : {std::pair{"FVER", &version}, std::pair{"COMM", &common}, std::pair{"SSND", &sound}})
+        {
+            chunks.write (id, 4);
+            chunks.writeIntBigEndian (static_cast<int> (body->getDataSize()));
+            chunks.write (body->getData(), body->getDataSize());
+            if ((body->getDataSize() & 1) != 0)
+                chunks.writeByte (0);
+        }
+        juce::MemoryOutputStream form;
+        form.write ("FORM", 4);
+        form.writeIntBigEndian (static_cast<int> (chunks.getDataSize() + 4));
+        form.write ("AIFC", 4);
+        form.write (chunks.getData(), chunks.getDataSize());
+
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (form.getData(), form.getDataSize()));
+        return file;
+    };
+}
+
 /** Makes the file with 'make', then damages it with 'edit'. */
 Maker edited (Maker make, std::function<void (const juce::File&)> edit)
 {
@@ -243,6 +303,23 @@ const LoadCase loadCases[] = {
     {"UnknownExtension", fileOf<Wav> ("a.xyz", pattern (1, 3000), 16), loadError::unsupportedFormat},
     // Formats are chosen by extension: FLAC data in a .wav file opens with no format.
     {"FlacNamedWav", fileOf<juce::FlacAudioFormat> ("a.wav", pattern (1, 3000), 16), loadError::unsupportedFormat},
+    // The other names of WAV and AIFF-C files, which JUCE's formats do not list, used to open with
+    // no format: files the window takes were refused as "Unsupported format".
+    {"UpperCaseWav", fileOf<Wav> ("A.WAV", pattern (2, 3000), 16), nullptr, pattern (2, 3000), 1.0e-4f},
+    {"WavNamedWave", fileOf<Wav> ("a.wave", pattern (2, 3000), 16), nullptr, pattern (2, 3000), 1.0e-4f},
+    {"UpperCaseWave", fileOf<Wav> ("A.WAVE", pattern (1, 3000), 24), nullptr, pattern (1, 3000), 1.0e-6f},
+    {"LongWaveReadInPieces", fileOf<Wav> ("a.wave", pattern (2, 700001), 24), nullptr, pattern (2, 700001), 1.0e-6f},
+    {"AifcUncompressed", aifcOf ("a.aifc", pattern (2, 3000), "NONE"), nullptr, pattern (2, 3000), 1.0e-4f},
+    {"AifcLittleEndian", aifcOf ("a.aifc", pattern (2, 3000), "sowt"), nullptr, pattern (2, 3000), 1.0e-4f},
+    {"AifcFloat", aifcOf ("a.aifc", nonFinite, "fl32"), nullptr, nonFiniteAsZero, 0.0f},
+    {"UpperCaseAifc", aifcOf ("A.AIFC", pattern (1, 3000), "NONE"), nullptr, pattern (1, 3000), 1.0e-4f},
+    {"LongAifcReadInPieces", aifcOf ("a.aifc", pattern (2, 600000), "sowt"), nullptr, pattern (2, 600000), 1.0e-4f},
+    {"AifcNamedAif", aifcOf ("a.aif", pattern (2, 3000), "sowt"), nullptr, pattern (2, 3000), 1.0e-4f},
+    // Compressed AIFF-C data is not read as plain samples.
+    {"AifcCompressed", aifcOf ("a.aifc", pattern (1, 3000), "ima4"), loadError::unsupportedFormat},
+    // The other names reach only the format they belong to.
+    {"FlacNamedWave", fileOf<juce::FlacAudioFormat> ("a.wave", pattern (1, 3000), 16), loadError::unsupportedFormat},
+    {"WavNamedAifc", fileOf<Wav> ("a.aifc", pattern (1, 3000), 16), loadError::unsupportedFormat},
     {"Directory", [] (const juce::File& d) { return d; }, loadError::fileNotFound},
     {"MissingFile", [] (const juce::File& d) { return d.getChildFile ("missing.wav"); }, loadError::fileNotFound},
     {"EmptyPath", [] (const juce::File&) { return juce::File(); }, loadError::fileNotFound},
