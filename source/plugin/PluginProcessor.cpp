@@ -116,7 +116,7 @@ void ZoralAudioProcessor::timerCallback()
 {
     serviceRetired();
     updateTempoSync();
-    stopTakeTheDiskRefused();
+    stopTakeCutShort();
 }
 
 } // namespace zoral

@@ -115,10 +115,11 @@ public:
     /** [message] Ends the current take; harmless when none runs. A take that no audio reached is
         deleted, and the take before it is the last take again. (ProcessorTakes.cpp) */
     void stopTake();
-    /** [message] Ends the running take once its file has refused audio (a full disk): what the
-        file holds is all the take will have, so it stops and is loaded like any other. Called by
-        the timer. (ProcessorTakes.cpp) */
-    void stopTakeTheDiskRefused();
+    /** [message] Ends the running take once it can take no more audio: its file refused some (a
+        full disk), or the host left the take's sample rate. What the file holds is all the take
+        will have, so it stops and is loaded like any other. Called by the timer.
+        (ProcessorTakes.cpp) */
+    void stopTakeCutShort();
     /** [message] The file to drag out for the current selection: the last take for the whole
         sample when there is one, else a file of the selected frames, or an empty file when none
         could be written (no sample, fewer than 16 frames, a disk that refused it).
@@ -146,11 +147,12 @@ public:
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
         is full) and adds its length to takeSeconds; a dropped block is counted in
-        takeDroppedBlocks. An empty block, a buffer with fewer channels than the take, or a block
-        rendered at another host rate than the take's (the host changed its rate under a running
-        take) records nothing. In real time it never waits or allocates; rendering offline
-        (isNonRealtime) it takes the lock and waits for room in the FIFO, so the take loses nothing.
-        (ProcessorTakes.cpp) */
+        takeDroppedBlocks. An empty block or a buffer with fewer channels than the take records
+        nothing. A block rendered at another host rate than the take's (the host changed its rate
+        under a running take) ends the take there: it and every later block stay out of it, even
+        at the take's rate again, and the timer stops the take. In real time it never waits or
+        allocates; rendering offline (isNonRealtime) it takes the lock and waits for room in the
+        FIFO, so the take loses nothing. (ProcessorTakes.cpp) */
     void feedTake (const juce::AudioBuffer<float>& buffer) noexcept;
     /** [audio] feedTake's write under the take-writer lock: the block into the active writer,
         counted in takeSeconds when it went in, in takeDroppedBlocks when it did not. With
@@ -272,6 +274,9 @@ public:
     /** Sample rate of the active take's file; message writes under writerLock, audio reads under
         it. */
     double takeRate = 0.0;
+    /** The host rendered a block at another rate than the running take's: the take ends there.
+        Audio sets it under writerLock, message clears it there for each take and reads it. */
+    std::atomic<bool> takeRateLeft{false};
 
     //==============================================================================================
     // Audio-thread engine state
@@ -394,7 +399,7 @@ public:
     std::atomic<bool> stretchBusy{false};
 
 private:
-    /** [message] Every 500 ms: serviceRetired, updateTempoSync, then stopTakeTheDiskRefused. */
+    /** [message] Every 500 ms: serviceRetired, updateTempoSync, then stopTakeCutShort. */
     void timerCallback() override;
 
     //==============================================================================================

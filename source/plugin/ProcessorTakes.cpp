@@ -39,6 +39,7 @@ void ZoralAudioProcessor::startTake()
         activeWriter = takeWriter.get();
         takeChannels = channels;
         takeRate = rate;
+        takeRateLeft.store (false);
     }
     recording.store (true);
 }
@@ -74,10 +75,14 @@ void ZoralAudioProcessor::stopTake()
         loadTake (takeFile);
 }
 
-void ZoralAudioProcessor::stopTakeTheDiskRefused()
+void ZoralAudioProcessor::stopTakeCutShort()
 {
-    // Recording on would only count seconds that never reach the file.
-    if (recording.load() && takeWriteFailed != nullptr && takeWriteFailed->load())
+    if (!recording.load())
+        return;
+    // Recording on would only count seconds that never reach the file, or leave REC lit over
+    // blocks that can never join the take.
+    const bool diskRefused = takeWriteFailed != nullptr && takeWriteFailed->load();
+    if (diskRefused || takeRateLeft.load())
         stopTake();
 }
 
@@ -111,10 +116,16 @@ void ZoralAudioProcessor::feedTake (const juce::AudioBuffer<float>& buffer) noex
 void ZoralAudioProcessor::writeTakeBlock (const juce::AudioBuffer<float>& buffer, bool waitForRoom) noexcept
 {
     // The writer reads as many channel pointers as the take has; a buffer that shrank under a
-    // running take (bus layout changed) would hand it missing channels. Frames at another rate
-    // than the file's would play back at the wrong pitch and length.
-    if (activeWriter == nullptr || buffer.getNumChannels() < takeChannels || currentSampleRate.load() != takeRate)
+    // running take (bus layout changed) would hand it missing channels.
+    if (activeWriter == nullptr || buffer.getNumChannels() < takeChannels || takeRateLeft.load())
         return;
+    // Frames at another rate than the file's would play back at the wrong pitch and length, and
+    // the take has no way to skip what the host played at that rate: it ends at the change.
+    if (currentSampleRate.load() != takeRate)
+    {
+        takeRateLeft.store (true);
+        return;
+    }
     const int numSamples = buffer.getNumSamples();
     bool written = activeWriter->write (buffer.getArrayOfReadPointers(), numSamples);
     // The writer thread drains the FIFO a piece at a time; a stuck disk gives up after a while

@@ -455,6 +455,43 @@ TEST_F (ZoralEditorRec, ATakeWithoutAudioClaimsNoTimeAndLeavesNothingBehind)
     EXPECT_EQ (r.processor().activeSample, shown);
 }
 
+TEST_F (ZoralEditorRec, AHostRateChangeEndsTheTakeAndRecGoesOut)
+{
+    // The host switched its rate while REC counted: REC stayed lit over a frozen counter, and
+    // nothing played from then on reached the take.
+    EditorRig r;
+    auto& rec = r.window().recButton;
+    const auto at = rec.getBounds().toFloat().getCentre();
+    r.pointer().click (at.x, at.y);
+    ASSERT_TRUE (r.processor().recording.load());
+    // Less than the take's FIFO holds, so no block is dropped for a writer thread behind.
+    for (int i = 0; i < 40; ++i)
+        r.rig.block (480, {noteOnAt (0)});
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "0.4s");
+
+    HeldPool loads (r.processor().pool);
+    r.processor().prepareToPlay (96000.0, 480);
+    for (int i = 0; i < 10; ++i)
+        r.rig.block (480);
+    ASSERT_TRUE (pumpUntil ([&r] { return !r.processor().recording.load(); }));
+    r.tick();
+    EXPECT_FALSE (rec.getToggleState());
+    EXPECT_EQ (rec.getButtonText(), "...") << "the take ends and loads as the sample";
+
+    const auto take = r.processor().takeFile;
+    loads.release();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto& shown = r.window().waveform.sample;
+            return shown != nullptr && shown->path == take.getFullPathName().toStdString();
+        }));
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "REC");
+    EXPECT_EQ (r.window().waveform.sample->numFrames, 40 * 480);
+}
+
 //==================================================================================================
 // Knob drag statistics
 

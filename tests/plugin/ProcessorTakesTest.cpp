@@ -105,32 +105,99 @@ TEST_F (ProcessorTakesTest, TakeHoldsWhatWasFedAtTheHostRate)
     }
 }
 
-TEST_F (ProcessorTakesTest, BlocksAtAnotherHostRateStayOutOfTheTake)
+TEST_F (ProcessorTakesTest, AHostRateChangeEndsTheTakeWithWhatWasPlayedBeforeIt)
 {
     // The host changed its rate under a running take (a device switch, a bounce at another
-    // rate): its blocks went into the file at the take's rate, and that stretch of the take
-    // played an octave off and twice as long as it was heard (a 2 s take of 3 s).
-    for (const bool offline : {false, true})
+    // rate). Blocks at the new rate cannot go into a file at the old one (that stretch would play
+    // an octave off and twice as long), and REC stayed lit with its counter frozen while nothing
+    // was recorded any more; a rate that came back went on recording after a silent gap, cut
+    // into the take where the player heard none.
+    struct RateCase
     {
-        SCOPED_TRACE (offline ? "offline" : "real time");
+        const char* name;
+        bool offline;
+        std::vector<double> ratesAfter; // the host's rates after the take's 48 kHz, in order
+    };
+    const RateCase cases[] = {
+        {"48 -> 96 kHz", false, {96000.0}},
+        {"48 -> 96 -> 48 kHz", false, {96000.0, 48000.0}},
+        {"48 -> 96 -> 48 kHz offline", true, {96000.0, 48000.0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         auto p = hosted (2, 48000.0);
-        p->setNonRealtime (offline);
-        p->startTake();
-        feedBlocks (*p, 2, 480, 20);
-        p->prepareToPlay (96000.0, 480);
-        for (int b = 0; b < 20; ++b)
-            p->feedTake (takeBlock (2, 480, 100 + b));
-        p->prepareToPlay (48000.0, 480);
-        for (int b = 20; b < 40; ++b)
-            p->feedTake (takeBlock (2, 480, b));
-        const double seconds = p->takeSeconds.load();
-        p->stopTake();
+        p->setNonRealtime (c.offline);
+        p->deliverSample (toneSample());
+        const auto render = [&p] (bool noteOn)
+        {
+            juce::AudioBuffer<float> buffer (2, 480);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (noteOn)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+            p->processBlock (buffer, midi);
+            return buffer;
+        };
 
-        // What was heard at the take's own rate, and nothing else.
-        expectTakeHolds (p->takeFile, 2, 480, 40);
-        EXPECT_DOUBLE_EQ (seconds, 40 * 480 / 48000.0);
-        pumpMessages();
+        p->startTake();
+        juce::AudioBuffer<float> played (2, 20 * 480);
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto block = render (b == 0);
+            for (int ch = 0; ch < 2; ++ch)
+                played.copyFrom (ch, b * 480, block, ch, 0, 480);
+        }
+        ASSERT_GT (played.getMagnitude (0, 0, played.getNumSamples()), 0.1f) << "the take holds sound";
+        for (const double rate : c.ratesAfter)
+        {
+            p->prepareToPlay (rate, 480);
+            for (int b = 0; b < 20; ++b)
+                render (false);
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return !p->recording.load(); })) << "the take ended at the change";
+        EXPECT_DOUBLE_EQ (p->takeSeconds.load(), 20 * 480 / 48000.0);
+        // What was played at the take's own rate, and nothing after it.
+        const auto file = readWav (p->takeFile);
+        ASSERT_EQ (file.getNumSamples(), played.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < played.getNumSamples(); ++i)
+                ASSERT_NEAR (file.getSample (ch, i), played.getSample (ch, i), 1e-6f) << "channel " << ch << " frame " << i;
+        // It becomes the sample, as any take that ends does.
+        ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending; }));
+        ASSERT_NE (p->activeSample, nullptr);
+        EXPECT_EQ (p->activeSample->path, p->takeFile.getFullPathName().toStdString());
+        EXPECT_EQ (p->activeSample->sampleRate, 48000.0);
     }
+}
+
+TEST_F (ProcessorTakesTest, OnlyAChangeOfRateEndsATake)
+{
+    // A host prepares again at the same rate for a new block size: the take records on.
+    auto p = hosted (2, 48000.0);
+    p->startTake();
+    feedBlocks (*p, 2, 480, 10);
+    p->prepareToPlay (48000.0, 1024);
+    for (int b = 10; b < 20; ++b)
+        p->feedTake (takeBlock (2, 480, b));
+    pumpMessages (600); // the timer looks at the take and leaves it running
+    ASSERT_TRUE (p->recording.load());
+    p->prepareToPlay (96000.0, 480);
+    feedBlocks (*p, 2, 480, 2);
+    ASSERT_TRUE (pumpUntil ([&] { return !p->recording.load(); }));
+    expectTakeHolds (p->takeFile, 2, 480, 20);
+    ASSERT_TRUE (pumpUntil ([&] { return !p->takeLoadPending; }));
+
+    // The change ends the take it cut short, not the next one, which records at the new rate.
+    p->startTake();
+    feedBlocks (*p, 2, 480, 40);
+    pumpMessages (600);
+    ASSERT_TRUE (p->recording.load());
+    p->stopTake();
+    expectTakeHolds (p->takeFile, 2, 480, 40);
+    EXPECT_EQ (openWav (p->takeFile)->sampleRate, 96000.0);
+    pumpMessages();
 }
 
 TEST_F (ProcessorTakesTest, AStoppedTakeBecomesTheSample)

@@ -169,6 +169,19 @@ const Scenario kScenarios[] = {
          addEvent (midi, noteOnAt (0, 36 + b % 8));
      },
      true},
+    {"a take recording while the host changes its rate and back (48 -> 96 -> 48 kHz), which ends it",
+     [] (ProcessorRig& rig)
+     {
+         rig.processor.pressPlay();
+         rig.processor.startTake();
+     },
+     [] (ProcessorRig& rig, int b, juce::MidiBuffer& midi)
+     {
+         if (b == kBlocks / 3 || b == 2 * kBlocks / 3)
+             rig.processor.prepareToPlay (b == kBlocks / 3 ? 96000.0 : 48000.0, kBlock);
+         addEvent (midi, noteOnAt (0, 60));
+     },
+     true},
 };
 
 class ProcessBlockRealtimeTest : public testing::TestWithParam<Scenario>
