@@ -66,8 +66,9 @@ bool writeOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> co
 
 /** Blends the premultiplied 'image' onto the canvas of 'g' as writeOnto places it: the pixels
     JUCE's own drawing of it at full opacity gives, without the edge table JUCE builds for every
-    image. Only the runs of each of the image's rows that 'forEachRun' (row, blend (from, to))
-    hands on are blended. */
+    image. Only the runs of each of the image's rows that 'forEachRun' (row, blend (from, to,
+    pixels)) hands on are blended: 'pixels' holds the run's own pixels from 'from' on, or is null
+    where they are read from the image. */
 template <typename ForEachRun>
 bool blendOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> corner, ForEachRun&& forEachRun)
 {
@@ -75,15 +76,16 @@ bool blendOnto (juce::Graphics& g, const juce::Image& image, juce::Point<int> co
                       [&] (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source, int y, int left, int right)
                       {
                           forEachRun (y - corner.y,
-                                      [&] (int runFrom, int runTo)
+                                      [&] (int runFrom, int runTo, const juce::uint32* pixels)
                                       {
                                           const auto from = juce::jmax (runFrom + corner.x, left);
                                           const auto to = juce::jmin (runTo + corner.x, right);
-                                          if (from < to)
-                                              blendPixels (reinterpret_cast<juce::uint32*> (target.getPixelPointer (from, y)),
-                                                           reinterpret_cast<const juce::uint32*> (
-                                                               source.getPixelPointer (from - corner.x, y - corner.y)),
-                                                           to - from);
+                                          if (from >= to)
+                                              return;
+                                          const auto* run = pixels != nullptr ? pixels + (from - corner.x - runFrom)
+                                                                              : reinterpret_cast<const juce::uint32*> (
+                                                                                    source.getPixelPointer (from - corner.x, y - corner.y));
+                                          blendPixels (reinterpret_cast<juce::uint32*> (target.getPixelPointer (from, y)), run, to - from);
                                       });
                       });
 }
@@ -109,7 +111,7 @@ Mapping mappingOf (juce::Graphics& g)
 
 void drawAtDevicePixels (juce::Graphics& g, const Mapping& m, const juce::Image& image, juce::Point<int> devicePosition)
 {
-    const auto wholeRow = [width = image.getWidth()] (int, const auto& blend) { blend (0, width); };
+    const auto wholeRow = [width = image.getWidth()] (int, const auto& blend) { blend (0, width, nullptr); };
     if (m.exact && blendOnto (g, image, devicePosition, wholeRow))
         return;
     const auto aim = devicePosition.toFloat() + juce::Point<float> (wholePixelAim, wholePixelAim);
@@ -210,7 +212,8 @@ SparseImage::SparseImage (juce::Image image)
             const auto from = x;
             while (x < pixels.width && line[x] != 0)
                 ++x;
-            runs.push_back ({from, x});
+            runs.push_back ({from, x, runPixels.size()});
+            runPixels.insert (runPixels.end(), line + from, line + x);
         }
     }
     rowStarts.push_back (runs.size());
@@ -224,7 +227,7 @@ void SparseImage::draw (juce::Graphics& g, const Mapping& m, juce::Point<int> co
     {
         const auto y = static_cast<size_t> (row);
         for (auto i = rowStarts[y]; i < rowStarts[y + 1]; ++i)
-            blend (runs[i].from, runs[i].to);
+            blend (runs[i].from, runs[i].to, runPixels.data() + runs[i].offset);
     };
     if (!blendOnto (g, picture, corner, rowRuns))
         drawAtDevicePixels (g, m, picture, corner);

@@ -103,10 +103,14 @@ public:
 private:
     struct Run
     {
-        int from, to; ///< columns, end excluded
+        int from, to;  ///< columns, end excluded
+        size_t offset; ///< where its pixels start in runPixels
     };
     juce::Image picture;
     std::vector<Run> runs;
+    /** Every run's pixels, one run after another, row by row: a paint reads them as one stream,
+        where from the picture itself each run would be a row of its own to fetch from memory. */
+    std::vector<juce::uint32> runPixels;
     std::vector<size_t> rowStarts; ///< row y's runs are runs[rowStarts[y]] .. runs[rowStarts[y + 1]]
 };
 

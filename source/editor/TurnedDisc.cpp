@@ -165,20 +165,34 @@ TAVO_TARGET_AVX2 inline __m256i over (__m256i source, __m256i dest) noexcept
     return _mm256_add_epi16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
 }
 
-TAVO_TARGET_AVX2 void blendRowAvx2 (juce::uint32* dest, const juce::uint32* source, int count) noexcept
+/** Eight premultiplied pixels 's' over eight 'd', as blendRowScalar. */
+TAVO_TARGET_AVX2 inline __m256i overEight (__m256i s, __m256i d) noexcept
 {
     const auto zero = _mm256_setzero_si256();
+    const auto low = over (_mm256_unpacklo_epi8 (s, zero), _mm256_unpacklo_epi8 (d, zero));
+    const auto high = over (_mm256_unpackhi_epi8 (s, zero), _mm256_unpackhi_epi8 (d, zero));
+    return _mm256_packus_epi16 (low, high);
+}
+
+TAVO_TARGET_AVX2 void blendRowAvx2 (juce::uint32* dest, const juce::uint32* source, int count) noexcept
+{
     int x = 0;
     for (; x + 8 <= count; x += 8)
     {
         const auto s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (source + x));
         const auto d = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dest + x));
-        const auto low = over (_mm256_unpacklo_epi8 (s, zero), _mm256_unpacklo_epi8 (d, zero));
-        const auto high = over (_mm256_unpackhi_epi8 (s, zero), _mm256_unpackhi_epi8 (d, zero));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dest + x), _mm256_packus_epi16 (low, high));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dest + x), overEight (s, d));
+    }
+    if (x < count)
+    {
+        // The last few pixels through a mask: the short runs a sparse picture is made of would
+        // otherwise spend much of their time here, a channel at a time.
+        const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - x), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        const auto s = _mm256_maskload_epi32 (reinterpret_cast<const int*> (source + x), mask);
+        const auto d = _mm256_maskload_epi32 (reinterpret_cast<const int*> (dest + x), mask);
+        _mm256_maskstore_epi32 (reinterpret_cast<int*> (dest + x), mask, overEight (s, d));
     }
     _mm256_zeroupper();
-    blendRowScalar (dest + x, source + x, count - x);
 }
 
 /** Two pixels, one in each 128-bit lane: their texel pairs (left, right) from the upper and the

@@ -141,36 +141,43 @@ TEST (DevicePixels, APictureAtDevicePixelsBlendsAsJuceDrawsItThroughTheClipAndOp
     const auto picture = softContent();
     const auto backdrop = noise (400, 400);
     const juce::Rectangle<int> areas[] = {{30, 36, 20, 12}, {56, 46, 30, 6}};
+    // The same picture kept as a sparse one: only its rows' runs of pixels (of every length, so
+    // every remainder after whole groups of eight) are blended.
+    const device::SparseImage sparse (picture);
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        // The component's (40, 40), where the picture starts.
-        const auto corner = ((c.place + juce::Point<int> (40, 40)).toFloat() * c.scale).toInt();
-
-        const auto through = [&] (juce::Graphics& g, float scale, juce::Point<int> place)
+        for (const bool asSparse : {false, true})
         {
-            juce::RectangleList<int> clip;
-            for (const auto& area : areas)
-                clip.add (((area + place).toFloat() * scale).toNearestInt());
-            g.reduceClipRegion (clip);
-            g.setOpacity (c.opacity);
-        };
-        const auto ours = paintedOver (backdrop,
-                                       [&] (juce::Graphics& g)
-                                       {
-                                           g.addTransform (juce::AffineTransform::scale (c.scale));
-                                           g.setOrigin (c.place);
-                                           through (g, 1.0f, {});
-                                           device::drawAtDevicePixels (g, device::mappingOf (g), picture, corner);
-                                       });
-        const auto juces = paintedOver (backdrop,
-                                        [&] (juce::Graphics& g)
-                                        {
-                                            through (g, c.scale, c.place);
-                                            g.drawImageAt (picture, corner.x, corner.y);
-                                        });
-        EXPECT_FALSE (test::differ (ours, juces, ours.getBounds()));
-    }
+            SCOPED_TRACE (juce::String (c.name) + (asSparse ? ", sparse" : ", whole"));
+            // The component's (40, 40), where the picture starts.
+            const auto corner = ((c.place + juce::Point<int> (40, 40)).toFloat() * c.scale).toInt();
+
+            const auto through = [&] (juce::Graphics& g, float scale, juce::Point<int> place)
+            {
+                juce::RectangleList<int> clip;
+                for (const auto& area : areas)
+                    clip.add (((area + place).toFloat() * scale).toNearestInt());
+                g.reduceClipRegion (clip);
+                g.setOpacity (c.opacity);
+            };
+            const auto ours = paintedOver (backdrop,
+                                           [&] (juce::Graphics& g)
+                                           {
+                                               g.addTransform (juce::AffineTransform::scale (c.scale));
+                                               g.setOrigin (c.place);
+                                               through (g, 1.0f, {});
+                                               if (asSparse)
+                                                   sparse.draw (g, device::mappingOf (g), corner);
+                                               else
+                                                   device::drawAtDevicePixels (g, device::mappingOf (g), picture, corner);
+                                           });
+            const auto juces = paintedOver (backdrop,
+                                            [&] (juce::Graphics& g)
+                                            {
+                                                through (g, c.scale, c.place);
+                                                g.drawImageAt (picture, corner.x, corner.y);
+                                            });
+            EXPECT_FALSE (test::differ (ours, juces, ours.getBounds()));
+        }
 }
 
 TEST (DevicePixels, CopyOntoStaysInsideTheClipAndLeavesOutWhatItIsTold)
