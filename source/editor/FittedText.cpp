@@ -133,6 +133,17 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, const juce::Fo
                                   top + lineHeight * static_cast<float> (i), area.getWidth(), lineHeight, across);
         }
     }
+
+    // A paint through a few columns (a playhead's) draws only the glyphs it reaches: JUCE would
+    // copy every other glyph's shape only to clip it away. A glyph's ink may stand out past its
+    // advance and its line; half the font's height allows for any.
+    for (int i = glyphs.getNumGlyphs(); --i >= 0;)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        const auto reach = glyph.getBounds().expanded (glyph.getBounds().getHeight() * 0.5f);
+        if (!g.clipRegionIntersects (reach.getSmallestIntegerContainer()))
+            glyphs.removeRangeOfGlyphs (i, 1);
+    }
     glyphs.draw (g);
 }
 
