@@ -57,23 +57,53 @@ juce::String longestFitting (int length, const juce::Font& font, float width, Ca
     return candidate (fits);
 }
 
+/** True for a character that is drawn as part of the letter before it: a combining mark (an accent
+    stored apart from its letter, as a Mac stores file names), a variation selector, an emoji's
+    skin tone, or a zero-width joiner. */
+bool belongsToThePrevious (juce::juce_wchar c)
+{
+    const auto within = [c] (juce::juce_wchar first, juce::juce_wchar last) { return c >= first && c <= last; };
+    return within (0x0300, 0x036F) || within (0x1AB0, 0x1AFF) || within (0x1DC0, 0x1DFF) || within (0x20D0, 0x20FF) ||
+           within (0xFE20, 0xFE2F) || within (0xFE00, 0xFE0F) || within (0xE0100, 0xE01EF) ||
+           within (0x1F3FB, 0x1F3FF) || c == 0x200D;
+}
+
+/** Whether a letter as drawn starts at character 'at' of 'chars' (its end counts as one). */
+bool startsALetter (const std::vector<juce::juce_wchar>& chars, int at)
+{
+    const auto i = static_cast<size_t> (at);
+    return at <= 0 || i >= chars.size() || (!belongsToThePrevious (chars[i]) && chars[i - 1] != 0x200D);
+}
+
 juce::String cutToFit (const juce::String& line, const juce::Font& font, float width, Cut cut)
 {
     if (font.getStringWidthFloat (line) <= width)
         return line;
 
-    const int length = line.length();
+    // A cut falls between letters as they are drawn, never between a letter and its accent.
+    std::vector<juce::juce_wchar> chars;
+    for (auto p = line.getCharPointer(); !p.isEmpty();)
+        chars.push_back (p.getAndAdvance());
+    const int length = static_cast<int> (chars.size());
+    const auto head = [&] (int end)
+    {
+        while (!startsALetter (chars, end))
+            --end;
+        return line.substring (0, end).trimEnd();
+    };
+    const auto tail = [&] (int start)
+    {
+        while (!startsALetter (chars, start))
+            ++start;
+        return line.substring (start).trimStart();
+    };
+
     if (cut == Cut::end)
-        return longestFitting (length, font, width,
-                               [&line] (int kept) { return line.substring (0, kept).trimEnd() + ellipsis; });
+        return longestFitting (length, font, width, [&] (int kept) { return head (kept) + ellipsis; });
 
     // The start and the end of the line, each about half of what is kept.
-    return longestFitting (length, font, width, [&line, length] (int kept)
-                           {
-                               const int tail = kept / 2;
-                               return line.substring (0, kept - tail).trimEnd() + ellipsis
-                                      + line.substring (length - tail).trimStart();
-                           });
+    return longestFitting (length, font, width,
+                           [&] (int kept) { return head (kept - kept / 2) + ellipsis + tail (length - kept / 2); });
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace zoral
@@ -22,6 +23,8 @@ namespace
 {
 const juce::Identifier samplePathId{"samplePath"};
 const juce::Identifier freeSlicesId{"chopFreeSlices"};
+// The bytes of a sample path that is not UTF-8, which samplePath cannot carry (base64).
+const juce::Identifier samplePathBytesId{"samplePathBytes"};
 
 /** The first four bytes of JUCE's XML state block, "VC2!" read as a little-endian int. */
 constexpr juce::uint32 stateBlockMagic = 0x21324356;
@@ -101,6 +104,67 @@ void dropNaNParameterValues (juce::ValueTree& tree)
         if (std::isnan (static_cast<float> (child.getProperty (valueProperty))))
             child.removeProperty (valueProperty, nullptr);
 }
+
+/** The path's bytes as text that the XML carries unchanged: each UTF-8 character as it is, and
+    U+FFFD for each byte that is not part of one. JUCE keeps a file name's bytes whatever they are
+    (Linux allows any but "/" and zero), but its XML writer decodes them as UTF-8 and writes what a
+    broken sequence decodes to: "caf\xe9.wav" was saved as "caf\t.wav". */
+juce::String readableText (const std::string& bytes)
+{
+    juce::String text;
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto byteAt = [&bytes] (size_t at)
+        { return static_cast<juce::uint32> (static_cast<unsigned char> (bytes[at])); };
+        const juce::uint32 lead = byteAt (i);
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        juce::uint32 code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; whole && k < length; ++k)
+        {
+            whole = (byteAt (i + k) & 0xC0) == 0x80;
+            code = (code << 6) | (byteAt (i + k) & 0x3F);
+        }
+        // Only the shortest form of a character, and no surrogate halves, is UTF-8.
+        static constexpr juce::uint32 smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        whole = whole && code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        text += juce::String::charToString (static_cast<juce::juce_wchar> (whole ? code : 0xFFFD));
+        i += whole ? length : 1;
+    }
+    return text;
+}
+
+/** Sets samplePath to 'path', and samplePathBytes to its bytes when samplePath cannot hold them. */
+void writeSamplePath (juce::ValueTree& state, const juce::String& path)
+{
+    const std::string bytes = path.toStdString();
+    const juce::String readable = readableText (bytes);
+    state.setProperty (samplePathId, readable, nullptr);
+    if (readable.toStdString() != bytes)
+        state.setProperty (samplePathBytesId, juce::Base64::toBase64 (bytes.data(), bytes.size()), nullptr);
+    else
+        state.removeProperty (samplePathBytesId, nullptr);
+}
+
+/** The sample path a restored state names: samplePathBytes where it stands for samplePath (so a
+    samplePath changed by anything that does not know of the bytes still holds), else samplePath. */
+juce::String readSamplePath (const juce::ValueTree& state)
+{
+    const juce::String text = state[samplePathId].toString();
+    if (!state.hasProperty (samplePathBytesId))
+        return text;
+    juce::MemoryOutputStream decoded;
+    if (!juce::Base64::convertFromBase64 (decoded, state[samplePathBytesId].toString()))
+        return text;
+    const std::string bytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
+    if (bytes.find ('\0') != std::string::npos || readableText (bytes) != text)
+        return text;
+    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+}
 } // namespace
 
 void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -112,7 +176,7 @@ void ZoralAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         const juce::ScopedLock lock (stateMirrorLock);
         texts = stateMirror;
     }
-    state.setProperty (samplePathId, texts.samplePath, nullptr);
+    writeSamplePath (state, texts.samplePath);
     // The cuts in place now, or restored ones still waiting for their sample; none when there are
     // none, whatever an earlier restore left in the tree.
     if (texts.freeSlicesText.isNotEmpty())
@@ -138,7 +202,7 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
     dropNaNParameterValues (restored);
     const juce::String cutsText = restored[freeSlicesId].toString();
-    const juce::String samplePath = restored[samplePathId].toString();
+    const juce::String samplePath = readSamplePath (restored);
 
     apvts.replaceState (restored);
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace zoral::test
@@ -200,6 +202,65 @@ TEST (WaveformViewWords, AMissingSampleWithALongPathKeepsTheReasonAndWhatToDo)
     const auto message = numbersOf (inColour (drawnGlyphs (s.strip), juce::Colour (0xFFE0604A)));
     EXPECT_TRUE (startsWith (message, glyphsOf ("MISSING SAMPLE: /home/someone/", font)));
     EXPECT_TRUE (endsWith (message, glyphsOf ("drop a file to replace it", font)));
+}
+
+TEST (WaveformViewWords, ALongNameIsNeverCutBetweenALetterAndItsAccent)
+{
+    // File names copied from a Mac keep their accents apart from their letters (a "y" followed by
+    // a combining acute): a name cut to fit kept the letter and dropped its accent, or put the
+    // accent alone on the ellipsis.
+    const juce::String yAcute = juce::String ("y") + juce::String::charToString (0x301);
+    const auto word = juce::String::repeatedString (yAcute, 3) + " ";
+    const auto font = skin::font (14.0f, false);
+    const int y = glyphsOf ("y", font).front();
+    const int acute = glyphsOf (juce::String::charToString (0x301), font).front();
+    const int ellipsis = glyphsOf (juce::String::charToString (0x2026), font).front();
+
+    // Every name below is cut, each at other places among its accents, at its start and its end.
+    for (int shift = 0; shift < 6; ++shift)
+    {
+        SCOPED_TRACE (shift);
+        const auto name = juce::String::repeatedString ("k", shift) + juce::String::repeatedString (word, 66) +
+                          juce::String::repeatedString (yAcute, shift % 3);
+        struct Shown
+        {
+            const char* what;
+            std::function<void (StripRig&)> show;
+            juce::Colour colour;
+        };
+        const Shown shown[] = {
+            {"missing path",
+             [&] (StripRig& s)
+             {
+                 s.processor().requestLoadFromPath ("/" + name + "/gone.wav");
+                 s.heard();
+             },
+             juce::Colour (0xFFE0604A)},
+            {"file line",
+             [&] (StripRig& s)
+             {
+                 auto sample = alignedSample();
+                 sample->path = ("/samples/" + name + ".wav").toStdString();
+                 s.show (sample);
+             },
+             fileLineWhite},
+        };
+        for (const auto& place : shown)
+        {
+            SCOPED_TRACE (place.what);
+            StripRig s;
+            place.show (s);
+            const auto drawn = numbersOf (inColour (drawnGlyphs (s.strip), place.colour));
+            ASSERT_NE (std::find (drawn.begin(), drawn.end(), ellipsis), drawn.end()) << "cut";
+            for (size_t i = 0; i < drawn.size(); ++i)
+            {
+                const bool accentNext = i + 1 < drawn.size() && drawn[i + 1] == acute;
+                const bool letterBefore = i > 0 && drawn[i - 1] == y;
+                EXPECT_FALSE (drawn[i] == y && !accentNext) << "a letter without its accent at " << i;
+                EXPECT_FALSE (drawn[i] == acute && !letterBefore) << "an accent without its letter at " << i;
+            }
+        }
+    }
 }
 
 } // namespace

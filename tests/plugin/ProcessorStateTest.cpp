@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace zoral::test
 {
@@ -621,6 +624,118 @@ TEST_F (ProcessorStateReload, ARestoredSampleThatCannotBeFoundIsSavedAsMissing)
     const auto xml = savedXml (p);
     EXPECT_EQ (xml->getStringAttribute ("samplePath"), gone.getFullPathName());
     EXPECT_EQ (xml->getStringAttribute ("chopFreeSlices"), "0,0.5,1");
+}
+
+struct PathCase
+{
+    const char* name;
+    std::string fileName; ///< the file's name below the fixture folder, as bytes
+};
+
+/** Names as a user's disk holds them. Linux takes any bytes but "/" and zero in a name: names
+    copied from old archives or other systems are not always UTF-8, and JUCE keeps their bytes. */
+const PathCase pathCases[] = {
+    {"SpacesAccentsAndEmoji", "my loops/Caf\xc3\xa9 \xc3\xbc \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5.wav"},
+    {"XmlCharactersAndLineBreaks", "a&b <\"c\"> 'd'\n\te.wav"},
+    {"LongNameInDeepFolders",
+     std::string (40, 'f') + "/" + std::string (40, 'g') + "/" + std::string (200, 'x') + ".wav"},
+    {"Latin1Byte", "caf\xe9.wav"},
+    {"LoneContinuationByte", "\x80loop.wav"},
+    {"OverlongSlash", "a\xc0\xaf"
+                      "b.wav"},
+    {"CutOffSequenceInAFolder", "d\xe6\x97/loop.wav"},
+};
+
+void PrintTo (const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProcessorStatePaths : public ProcessorStateReload, public testing::WithParamInterface<PathCase>
+{
+protected:
+    /** The path of the case's name in a fresh folder, its bytes as they are. */
+    static juce::String pathOf (const PathCase& c, const char* folder)
+    {
+        const auto base = freshFixtureFolder (juce::String ("state-paths-") + folder + "-" + c.name).getFullPathName();
+        const std::string bytes = base.toStdString() + "/" + c.fileName;
+        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    }
+};
+
+TEST_P (ProcessorStatePaths, SavedPathComesBackByteForByte)
+{
+    // A name that is not UTF-8 was saved as XML text decoded from its bytes: "caf\xe9.wav" came
+    // back as "caf\t.wav". Reopening the project lost its sample, or loaded another file.
+    const auto& c = GetParam();
+    const auto bytesOf = [] (const juce::String& s) { return s.toStdString(); };
+
+    const juce::String present = pathOf (c, "present");
+    const juce::File file (present);
+    // Made by the system under the bytes given, not by JUCE's folder walk, which decodes them.
+    std::string folders = bytesOf (present);
+    for (auto slash = folders.find ('/', 1); slash != std::string::npos; slash = folders.find ('/', slash + 1))
+        ::mkdir (folders.substr (0, slash).c_str(), 0755);
+    juce::WavAudioFormat wav;
+    writeAudioFile (file, wav, {sine (1001, 441.0, 44100.0, 0.5f)}, 44100.0, 16);
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (bytesOf (present).c_str(), &info), 0) << "the fixture is on disk under its bytes";
+
+    ZoralAudioProcessor p;
+    p.loadSampleFile (file);
+    ASSERT_TRUE (arrived (p, file));
+    p.publishFreeSlices (sliceSet ({0, 500, 1000}));
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+
+    ZoralAudioProcessor reopened;
+    restore (reopened, saved);
+    ASSERT_TRUE (arrived (reopened, file)) << reopened.statusMessage;
+    EXPECT_EQ (reopened.activeSample->path, bytesOf (present));
+    expectSlices (reopened.freeSlices, {0, 500, 1000});
+    juce::MemoryBlock again;
+    reopened.getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+    // A missing file is saved under its own name too, for when it is back.
+    const juce::String missing = pathOf (c, "missing");
+    ZoralAudioProcessor q;
+    q.requestLoadFromPath (missing);
+    ASSERT_EQ (bytesOf (q.missingSamplePath), bytesOf (missing));
+    juce::MemoryBlock savedMissing;
+    q.getStateInformation (savedMissing);
+    ZoralAudioProcessor reopenedMissing;
+    restore (reopenedMissing, savedMissing);
+    pumpMessages();
+    EXPECT_EQ (bytesOf (reopenedMissing.missingSamplePath), bytesOf (missing));
+    EXPECT_EQ (reopenedMissing.statusMessage, "File not found");
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, ProcessorStatePaths, testing::ValuesIn (pathCases), CaseName{});
+
+TEST_F (ProcessorStateReload, APathNotUtf8IsSavedReadableAndAnEditedPathOutranksItsBytes)
+{
+    const juce::String gone = juce::String::fromUTF8 ((missingFolder.getFullPathName() + "/caf").toRawUTF8()) +
+                              juce::String::fromUTF8 ("\xe9.wav", 5);
+    ZoralAudioProcessor p;
+    p.requestLoadFromPath (gone);
+    const auto xml = savedXml (p);
+    const juce::String readable =
+        missingFolder.getFullPathName() + "/caf" + juce::String::charToString (0xFFFD) + ".wav";
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), readable);
+
+    // A samplePath rewritten by something that knows nothing of the bytes (a tool that moves a
+    // project's files) is the one loaded.
+    const juce::File moved = writeLoop (1001, "moved.wav");
+    xml->setAttribute ("samplePath", moved.getFullPathName());
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    ZoralAudioProcessor reopened;
+    restore (reopened, edited);
+    ASSERT_TRUE (arrived (reopened, moved)) << reopened.statusMessage;
+    EXPECT_FALSE (savedXml (reopened)->hasAttribute ("samplePathBytes"));
 }
 
 /** What a host does in turn: restore one of two states, drop a file, or let the loads land. */

@@ -249,9 +249,12 @@ SampleLoadResult decodeOnCores (const juce::File& file, const juce::AudioFormatR
         runs,
         [&] (int run, const std::function<bool()>& stopping)
         {
+            // A file that another program is still writing has grown since the first look: the
+            // frames that look promised are there all the same. Any other change is another file.
             const auto reader = readerFor (file);
-            if (reader == nullptr || reader->lengthInSamples != first.lengthInSamples ||
-                reader->numChannels != first.numChannels)
+            if (reader == nullptr || reader->lengthInSamples < first.lengthInSamples ||
+                reader->numChannels != first.numChannels || reader->bitsPerSample != first.bitsPerSample ||
+                reader->usesFloatingPointData != first.usesFloatingPointData || reader->sampleRate != first.sampleRate)
             {
                 failed.store (true); // the file changed under the load
                 return;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -524,6 +525,114 @@ TEST (SampleLoading, NamedPipeIsRefusedWithoutWaitingForAWriter)
     EXPECT_EQ (result.sample, nullptr);
     EXPECT_EQ (result.error, juce::String (loadError::unsupportedFormat));
 }
+
+/** Makes 'file' what another program writing it has made of it by now, while the load runs. */
+using Change = std::function<void (const juce::File& file)>;
+
+struct ChangingFileCase
+{
+    const char* name;
+    Maker make;
+    Change change;
+    const char* error;
+    Channels want;
+};
+
+/** Appends 'frames' more 16-bit frames of 'channels' channels to a WAV or an AIFF and updates
+    the lengths in its header in place, as a recorder that keeps its file readable does. */
+Change growBy (int channels, int frames)
+{
+    return [=] (const juce::File& file)
+    {
+        const bool aiff = std::memcmp (contentsOf (file).getData(), "FORM", 4) == 0;
+        const auto appended = static_cast<uint32_t> (channels * frames * 2);
+        {
+            juce::FileOutputStream out (file);
+            out.setPosition (file.getSize());
+            out.writeRepeatedByte (0x11, appended);
+        }
+        const auto grown = static_cast<uint32_t> (file.getSize());
+        const auto field = [&] (size_t at, uint32_t value)
+        {
+            const auto* v = reinterpret_cast<const uint8_t*> (&value);
+            if (aiff)
+                patch (file, at, {v[3], v[2], v[1], v[0]});
+            else
+                patch (file, at, {v[0], v[1], v[2], v[3]});
+        };
+        field (4, grown - 8);
+        if (aiff)
+        {
+            // The sound chunk holds an offset and a block size before the frames.
+            const size_t sound = offsetOf (file, "SSND");
+            const uint32_t soundLength = grown - static_cast<uint32_t> (sound) - 8;
+            field (sound + 4, soundLength);
+            field (offsetOf (file, "COMM") + 8 + 2, (soundLength - 8) / static_cast<uint32_t> (channels * 2));
+        }
+        else
+        {
+            const size_t dataLength = chunkBody (file, "data") - 4;
+            field (dataLength, grown - static_cast<uint32_t> (dataLength) - 4);
+        }
+    };
+}
+
+using SampleLoadingChangingFiles = NamedCaseTest<ChangingFileCase>;
+
+TEST_P (SampleLoadingChangingFiles, ReadsTheFileAsItWasOpened)
+{
+    // A WAV or AIFF long enough to be read on every core is opened again by each core's reader:
+    // one that another program was still writing (its header told a longer length by then) failed
+    // as "Read failed", though every frame the first look promised was there.
+    const auto& c = GetParam();
+    const auto file = c.make (freshFixtureFolder (c.name));
+    bool changed = false;
+    // The first question comes after the file was first opened and before the cores open it.
+    const auto result = loadSample (file,
+                                    [&]
+                                    {
+                                        if (!std::exchange (changed, true))
+                                            c.change (file);
+                                        return false;
+                                    });
+    ASSERT_TRUE (changed);
+    if (c.error != nullptr)
+    {
+        EXPECT_EQ (result.sample, nullptr);
+        EXPECT_EQ (result.error, juce::String (c.error));
+        return;
+    }
+    ASSERT_NE (result.sample, nullptr) << result.error;
+    ASSERT_EQ (result.sample->channels.size(), c.want.size());
+    for (size_t ch = 0; ch < c.want.size(); ++ch)
+    {
+        const auto& got = result.sample->channels[ch];
+        ASSERT_EQ (got.size(), c.want[ch].size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR (got[i], c.want[ch][i], 1.0e-4f) << "channel " << ch << " frame " << i;
+    }
+}
+
+const Channels longPattern = pattern (2, 300000);
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SampleLoadingChangingFiles,
+    testing::Values (ChangingFileCase{"WavGrowing", fileOf<Wav> ("a.wav", longPattern, 16), growBy (2, 100000), nullptr,
+                                      longPattern},
+                     ChangingFileCase{"AiffGrowing", fileOf<juce::AiffAudioFormat> ("a.aif", longPattern, 16),
+                                      growBy (2, 100000), nullptr, longPattern},
+                     // Another file in its place: its frames are not the ones the first look measured.
+                     ChangingFileCase{"WavReplacedByALongerOneOfOtherSamples",
+                                      fileOf<Wav> ("a.wav", longPattern, 16),
+                                      [] (const juce::File& f) { write (f, Wav(), pattern (2, 400000), 24); },
+                                      loadError::readFailed,
+                                      {}},
+                     ChangingFileCase{"WavCutShort",
+                                      fileOf<Wav> ("a.wav", longPattern, 16),
+                                      [] (const juce::File& f) { write (f, Wav(), pattern (2, 200000), 16); },
+                                      loadError::readFailed,
+                                      {}}),
+    CaseName{});
 
 TEST (SampleLoading, AnalysesTheDecodedSound)
 {
