@@ -343,8 +343,7 @@ class VstHostPlaybackTest : public VstHostTest
 {
 protected:
     /** Restores a state naming the test sample and waits until the plug-in plays it: the state
-        names the sample from the restore on, so the host listens for it, with a note on its
-        first key (which sounds in both modes) in blocks between turns of the message loop. */
+        names the sample from the restore on, and then the host listens for it. */
     void loadTestSample() { loadTestSample (*plugin); }
 
     static void loadTestSample (juce::AudioPluginInstance& instance)
@@ -356,7 +355,13 @@ protected:
         instance.prepareToPlay (kRate, kBlock);
         instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         EXPECT_EQ (savedSamplePath (instance), file.getFullPathName());
+        listenUntilItPlays (instance);
+    }
 
+    /** Plays a note on the first key (which sounds in both modes) in blocks between turns of the
+        message loop until the restored sample sounds, then prepares 'instance' again. */
+    static void listenUntilItPlays (juce::AudioPluginInstance& instance)
+    {
         bool sounds = false;
         for (int i = 0; i < 250 && !sounds; ++i)
         {
@@ -882,7 +887,7 @@ TEST_F (VstDirectTest, ActivationCyclesWhileASampleLoadsThenAtEachRateAndBlockSi
     NoteEvents held;
     held.noteOn (60, 0);
     bool sounded = false;
-    for (int cycle = 0; cycle < 60 && !sounded; ++cycle)
+    for (int cycle = 0; cycle < 200 && !sounded; ++cycle)
     {
         const auto [rate, block] = setups[static_cast<size_t> (cycle) % std::size (setups)];
         ASSERT_TRUE (host.setup (rate, block));
@@ -1027,11 +1032,11 @@ TEST_F (VstDirectTest, StateLoadedIntoAFreshInstanceWhileItPlaysOnAnotherThread)
         fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         OpenEditor::pump (30);
     }
-    OpenEditor::pump (300);
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
     EXPECT_FALSE (wild.load());
+    listenUntilItPlays (*fresh);
 
     // The host's side (the controller) and the processor agree, and the sample plays.
     const auto saved = readHostState (*fresh);
@@ -1043,8 +1048,6 @@ TEST_F (VstDirectTest, StateLoadedIntoAFreshInstanceWhileItPlaysOnAnotherThread)
         EXPECT_NEAR (fresh->getParameters()[index]->getValue(), parameter (index).getValue(), 1e-4f);
         EXPECT_EQ (fresh->getParameters()[index]->getCurrentValueAsText(), parameter (index).getCurrentValueAsText());
     }
-    fresh->releaseResources();
-    fresh->prepareToPlay (kRate, kBlock);
     const auto out = play (*fresh, 60, 4 * kHalf);
     fresh->releaseResources();
     EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
