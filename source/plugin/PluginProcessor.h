@@ -144,6 +144,10 @@ public:
         load (the state may be saved on any thread, where those members cannot be read).
         (ProcessorState.cpp) */
     void refreshStateMirror();
+    /** [message] Tells the host that its project changed beside the parameters: the user put a
+        sample or cuts into what the state saves. A host that is not told closes the project
+        without asking to save it. (ProcessorState.cpp) */
+    void markProjectChanged();
     /** [audio] The take's share of a finished output block: when recording and the take-writer
         lock is free at once, hands the block to the active writer (which drops it when its FIFO
         is full) and adds its length to takeSeconds; a dropped block is counted in

@@ -47,6 +47,7 @@ void ZoralAudioProcessor::publishFreeSlices (const chop::SliceSet& slices)
     freeSlices = slices;
     freeSlices.count = freeSliceMailbox.publish (slices, active);
     refreshStateMirror();
+    markProjectChanged();
 }
 
 void ZoralAudioProcessor::showPlacedFreeSlices()

@@ -97,6 +97,8 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
     // A file asked for before the latest restore asked for its own: that restore's selection,
     // cuts and sample are still to come.
     const bool beforeRestore = load < restoreLoad;
+    // A file the user dropped or recorded, not one a restore reloads nor a BPM SYNC copy.
+    const bool usersOwnFile = newFile && load > restoreLoad;
 
     if (take)
     {
@@ -115,7 +117,7 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
         clearFreeSlices();
     }
 
-    if (newFile && load > restoreLoad)
+    if (usersOwnFile)
     {
         // A sample the user drops, or a take, is selected whole. The selection of a restored
         // state holds for the sample it reloads, and so does the one around the source that
@@ -149,6 +151,8 @@ void ZoralAudioProcessor::deliverLoadedSample (std::shared_ptr<SampleData> sampl
     if (hadCuts || placedFreeSlices.count > 0)
         showPlacedFreeSlices();
     refreshStateMirror();
+    if (usersOwnFile)
+        markProjectChanged();
 
     sampleHandOff.deliver (std::move (sample));
     sendChangeMessage();

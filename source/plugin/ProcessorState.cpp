@@ -348,6 +348,12 @@ void ZoralAudioProcessor::refreshStateMirror()
     overlayPostedRestore();
 }
 
+void ZoralAudioProcessor::markProjectChanged()
+{
+    // Parameter changes reach the host on their own; the sample path and the cuts do not.
+    updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+}
+
 void ZoralAudioProcessor::overlayPostedRestore()
 {
     if (!postedRestore.waiting)

@@ -426,6 +426,44 @@ TEST_F (ZoralEditorRec, RecWaitsForTheLastOfTwoQuickTakes)
     EXPECT_FALSE (rec.getToggleState());
 }
 
+TEST_F (ZoralEditorRec, AWindowClosedWhileATakeRecordsLeavesItRecordingForTheNextWindowToStop)
+{
+    // The host closes the window mid-take; the take is the processor's and goes on. A window
+    // opened later shows it running, and its REC stops it.
+    EditorRig r;
+    const auto clickRec = [&r]
+    {
+        const auto at = r.window().recButton.getBounds().toFloat().getCentre();
+        r.pointer().click (at.x, at.y);
+    };
+    clickRec();
+    ASSERT_TRUE (r.processor().recording.load());
+    for (int i = 0; i < 20; ++i)
+        r.rig.block (512, {noteOnAt (0)});
+    r.closeWindow();
+    // Rendered faster than real time, so kept within what the take writer's FIFO holds.
+    for (int i = 0; i < 20; ++i)
+        r.rig.block (600);
+    EXPECT_TRUE (r.processor().recording.load());
+
+    r.openWindow();
+    r.tick();
+    const auto& rec = r.window().recButton;
+    constexpr int recorded = 20 * 512 + 20 * 600;
+    EXPECT_TRUE (rec.getToggleState());
+    EXPECT_EQ (rec.getButtonText(), juce::String (recorded / r.rig.rate, 1) + "s");
+    clickRec();
+    EXPECT_FALSE (r.processor().recording.load());
+    const auto take = r.processor().takeFile;
+    ASSERT_TRUE (take.existsAsFile());
+    ASSERT_TRUE (pumpUntil ([&r] { return !r.processor().takeLoadPending; }));
+    r.tick();
+    EXPECT_EQ (rec.getButtonText(), "REC");
+    ASSERT_NE (r.processor().activeSample, nullptr);
+    EXPECT_EQ (r.processor().activeSample->path, take.getFullPathName().toStdString());
+    EXPECT_EQ (r.processor().activeSample->numFrames, recorded);
+}
+
 TEST_F (ZoralEditorRec, ATakeWithoutAudioClaimsNoTimeAndLeavesNothingBehind)
 {
     EditorRig r;

@@ -2,7 +2,10 @@
 // Loads the built VST3 bundle through JUCE's VST3 hosting, as a host does, and checks what a host
 // sees: the plug-in's description, its buses, its parameters, a state round trip, a sample
 // restored from a saved state played from MIDI in both modes, and its window opened on the screen
-// in a host window (which needs a display).
+// in a host window (which needs a display). Further down, the plug-in's own VST3 interfaces are
+// driven directly, as a host's engine drives them: bus arrangements, activation cycles at other
+// rates and block sizes, automation point queues, the host's bypass and controller parameters,
+// and a state restored while another thread plays.
 
 #include "host/TavoBundlePath.h"
 #include "support/TestHome.h"
@@ -11,8 +14,18 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -330,8 +343,7 @@ class VstHostPlaybackTest : public VstHostTest
 {
 protected:
     /** Restores a state naming the test sample and waits until the plug-in plays it: the state
-        names the sample from the restore on, so the host listens for it, with a note on its
-        first key (which sounds in both modes) in blocks between turns of the message loop. */
+        names the sample from the restore on, and then the host listens for it. */
     void loadTestSample() { loadTestSample (*plugin); }
 
     static void loadTestSample (juce::AudioPluginInstance& instance)
@@ -343,7 +355,13 @@ protected:
         instance.prepareToPlay (kRate, kBlock);
         instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         EXPECT_EQ (savedSamplePath (instance), file.getFullPathName());
+        listenUntilItPlays (instance);
+    }
 
+    /** Plays a note on the first key (which sounds in both modes) in blocks between turns of the
+        message loop until the restored sample sounds, then prepares 'instance' again. */
+    static void listenUntilItPlays (juce::AudioPluginInstance& instance)
+    {
         bool sounds = false;
         for (int i = 0; i < 250 && !sounds; ++i)
         {
@@ -495,6 +513,619 @@ TEST_F (VstHostPlaybackTest, ChopKey36PlaysTheFirstSlice)
     // Slice 0 is the 440 Hz half, released so that its fade ends at the slice's edge.
     EXPECT_NEAR (lastAudibleFrame (out), kHalf, 50);
     EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+}
+
+//==================================================================================================
+// Driving the plug-in's VST3 interfaces directly, as a host's engine does: bus arrangements,
+// activation cycles, process calls with parameter point queues and note events.
+
+namespace vst = Steinberg::Vst;
+using Steinberg::kResultOk;
+using Steinberg::kResultTrue;
+
+// The SDK's interfaces have no virtual destructor: COM objects are released, never deleted
+// through them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+/** A COM object the test owns on the stack; the plug-in only borrows it for one call. */
+template <class Interface>
+struct Borrowed : Interface
+{
+    virtual ~Borrowed() = default;
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (wanted, Interface::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual (wanted, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** The automation points of one parameter in one block. */
+struct PointQueue : Borrowed<vst::IParamValueQueue>
+{
+    PointQueue (vst::ParamID i, std::vector<std::pair<int, double>> p)
+        : id (i)
+        , points (std::move (p))
+    {
+    }
+    vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32> (points.size()); }
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return Steinberg::kResultFalse;
+        offset = points[static_cast<size_t> (index)].first;
+        value = points[static_cast<size_t> (index)].second;
+        return kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, vst::ParamValue, Steinberg::int32&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+
+    vst::ParamID id;
+    std::vector<std::pair<int, double>> points; ///< (frame in the block, normalised value)
+};
+
+struct ParameterChanges : Borrowed<vst::IParameterChanges>
+{
+    void add (vst::ParamID id, std::vector<std::pair<int, double>> points) { queues.emplace_back (id, std::move (points)); }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32> (queues.size()); }
+    vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t> (index)] : nullptr;
+    }
+    vst::IParamValueQueue* PLUGIN_API addParameterData (const vst::ParamID&, Steinberg::int32&) override { return nullptr; }
+
+    std::deque<PointQueue> queues;
+};
+
+struct NoteEvents : Borrowed<vst::IEventList>
+{
+    void noteOn (int key, int frame) { add (vst::Event::kNoteOnEvent, key, frame); }
+    void noteOff (int key, int frame) { add (vst::Event::kNoteOffEvent, key, frame); }
+    void add (vst::Event::EventTypes type, int key, int frame)
+    {
+        vst::Event e{};
+        e.type = static_cast<Steinberg::uint16> (type);
+        e.sampleOffset = frame;
+        if (type == vst::Event::kNoteOnEvent)
+            e.noteOn = {0, static_cast<Steinberg::int16> (key), 0.0f, 0.8f, 0, -1};
+        else
+            e.noteOff = {0, static_cast<Steinberg::int16> (key), 0.0f, -1, 0.0f};
+        events.push_back (e);
+    }
+    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32> (events.size()); }
+    Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, vst::Event& e) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return Steinberg::kResultFalse;
+        e = events[static_cast<size_t> (index)];
+        return kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API addEvent (vst::Event&) override { return Steinberg::kResultFalse; }
+
+    std::vector<vst::Event> events;
+};
+
+#pragma GCC diagnostic pop
+
+/** The plug-in's own VST3 component and audio processor inside a JUCE-hosted instance, driven
+    without JUCE's hosting in between. JUCE's instance is never prepared meanwhile; whatever this
+    activates is deactivated again when it goes. */
+class DirectHost
+{
+public:
+    explicit DirectHost (juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
+            vst::IComponent* found = nullptr;
+        } visitor;
+        instance.getExtensions (visitor);
+        component = visitor.found;
+        if (component != nullptr)
+            component->queryInterface (vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+    }
+
+    ~DirectHost()
+    {
+        if (active)
+            activate (false);
+        if (processor != nullptr)
+            processor->release();
+    }
+
+    bool valid() const { return processor != nullptr; }
+
+    bool arrange (std::vector<vst::SpeakerArrangement> ins, std::vector<vst::SpeakerArrangement> outs)
+    {
+        return processor->setBusArrangements (ins.data(), static_cast<Steinberg::int32> (ins.size()), outs.data(),
+                                              static_cast<Steinberg::int32> (outs.size())) == kResultTrue;
+    }
+
+    vst::SpeakerArrangement outputArrangement()
+    {
+        vst::SpeakerArrangement arrangement = 0;
+        processor->getBusArrangement (vst::kOutput, 0, arrangement);
+        return arrangement;
+    }
+
+    /** setupProcessing while inactive, as a host does before activating. */
+    bool setup (double rate, int maxBlock)
+    {
+        vst::ProcessSetup s{};
+        s.processMode = vst::kRealtime;
+        s.symbolicSampleSize = vst::kSample32;
+        s.maxSamplesPerBlock = maxBlock;
+        s.sampleRate = rate;
+        maxSamples = maxBlock;
+        sampleRate = rate;
+        return processor->setupProcessing (s) == kResultOk;
+    }
+
+    void activate (bool on)
+    {
+        if (on)
+        {
+            // Buses are switched on while inactive, as hosts do before each activation.
+            component->activateBus (vst::kAudio, vst::kOutput, 0, outputBusOn);
+            component->activateBus (vst::kEvent, vst::kInput, 0, true);
+            component->setActive (true);
+            processor->setProcessing (true);
+        }
+        else
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        active = on;
+    }
+
+    /** One process call of 'frames' on 'channels' output channels (none: no output bus at all).
+        The output starts as NaN, so a frame the plug-in left unwritten shows. */
+    std::vector<std::vector<float>> process (int frames, int channels, ParameterChanges* changes = nullptr,
+                                             NoteEvents* events = nullptr)
+    {
+        std::vector<std::vector<float>> out (static_cast<size_t> (channels),
+                                             std::vector<float> (static_cast<size_t> (std::max (frames, 1)),
+                                                                 std::numeric_limits<float>::quiet_NaN()));
+        std::vector<float*> pointers;
+        for (auto& channel : out)
+            pointers.push_back (channel.data());
+
+        vst::AudioBusBuffers bus{};
+        bus.numChannels = channels;
+        bus.channelBuffers32 = pointers.data();
+
+        vst::ProcessContext context{};
+        context.sampleRate = sampleRate;
+        context.tempo = 120.0;
+        context.state = vst::ProcessContext::kTempoValid;
+
+        vst::ProcessData data;
+        data.processMode = vst::kRealtime;
+        data.symbolicSampleSize = vst::kSample32;
+        data.numSamples = frames;
+        data.numOutputs = channels > 0 ? 1 : 0;
+        data.outputs = channels > 0 ? &bus : nullptr;
+        data.inputParameterChanges = changes;
+        data.inputEvents = events;
+        data.processContext = &context;
+        processed = processor->process (data);
+        for (auto& channel : out)
+            channel.resize (static_cast<size_t> (frames));
+        return out;
+    }
+
+    vst::IComponent* component = nullptr;
+    vst::IAudioProcessor* processor = nullptr;
+    Steinberg::tresult processed = kResultOk;
+    double sampleRate = 48000.0;
+    int maxSamples = 512;
+    bool active = false;
+    bool outputBusOn = true;
+};
+
+/** The VST3 ID of a hosted parameter. */
+vst::ParamID vstID (juce::AudioProcessorParameter& p)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p);
+    return hosted != nullptr ? static_cast<vst::ParamID> (hosted->getParameterID().getLargeIntValue()) : 0;
+}
+
+bool allFinite (const std::vector<std::vector<float>>& out)
+{
+    for (const auto& channel : out)
+        for (const float x : channel)
+            if (!std::isfinite (x))
+                return false;
+    return true;
+}
+
+float loudest (const std::vector<std::vector<float>>& out)
+{
+    float peak = 0.0f;
+    for (const auto& channel : out)
+        for (const float x : channel)
+            peak = std::max (peak, std::abs (x));
+    return peak;
+}
+/** Channel 0 of 'numFrames' rendered through 'host' in its announced blocks on 'channels'
+    channels, 'key' held from the first frame. Clears 'sound' when a frame of any channel was left
+    unwritten or is not finite. */
+std::vector<float> playDirect (DirectHost& host, int key, int numFrames, int channels, bool& sound)
+{
+    std::vector<float> left;
+    for (int done = 0; done < numFrames; done += host.maxSamples)
+    {
+        NoteEvents notes;
+        if (done == 0)
+            notes.noteOn (key, 0);
+        const auto out = host.process (host.maxSamples, channels, nullptr, &notes);
+        sound = sound && host.processed == kResultOk && allFinite (out);
+        if (channels > 0)
+            left.insert (left.end(), out[0].begin(), out[0].end());
+    }
+    return left;
+}
+
+/** The 440 Hz half of the test sample sounds at its own pitch and level at the host's 'rate'. */
+void expect440At (const std::vector<float>& left, double rate)
+{
+    const auto frame = [rate] (double seconds) { return static_cast<int> (seconds * rate); };
+    EXPECT_NEAR (zeroCrossings (left, frame (0.05), frame (0.2)), 2 * 440 * 0.15, 4);
+    EXPECT_NEAR (loudest ({left}), 0.5f, 0.02f);
+}
+
+class VstDirectTest : public VstHostPlaybackTest
+{
+protected:
+    /** The test sample restored through JUCE's hosting, which then stands aside. */
+    void loadAndStandAside()
+    {
+        loadTestSample();
+        plugin->releaseResources();
+    }
+
+    /** The test sample restored, then the direct host active at the test rate and block size. */
+    std::unique_ptr<DirectHost> playingDirectly()
+    {
+        loadAndStandAside();
+        auto host = std::make_unique<DirectHost> (*plugin);
+        if (!host->valid() || !host->setup (kRate, kBlock))
+            return nullptr;
+        host->activate (true);
+        return host;
+    }
+
+    /** The VST3 ID of the hosted parameter called 'name' (the wrapper's own ones too), or 0. */
+    vst::ParamID idOf (const juce::String& name)
+    {
+        for (auto* p : plugin->getParameters())
+            if (p->getName (64) == name)
+                return vstID (*p);
+        return 0;
+    }
+};
+
+TEST_F (VstDirectTest, OutputArrangementsAreTakenOrRefusedAndPlayOnWhatWasTaken)
+{
+    loadAndStandAside();
+    DirectHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+
+    struct Case
+    {
+        const char* name;
+        std::vector<vst::SpeakerArrangement> inputs, outputs;
+        vst::SpeakerArrangement playing; ///< the output arrangement afterwards
+    };
+    const Case cases[] = {
+        {"mono", {}, {vst::SpeakerArr::kMono}, vst::SpeakerArr::kMono},
+        {"stereo", {}, {vst::SpeakerArr::kStereo}, vst::SpeakerArr::kStereo},
+        {"5.1, refused", {}, {vst::SpeakerArr::k51}, vst::SpeakerArr::kStereo},
+        {"no channels, refused", {}, {vst::SpeakerArr::kEmpty}, vst::SpeakerArr::kStereo},
+        {"an input bus, which there is none of", {vst::SpeakerArr::kStereo}, {vst::SpeakerArr::kStereo},
+         vst::SpeakerArr::kStereo},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (host.arrange ({}, {vst::SpeakerArr::kStereo}));
+        host.arrange (c.inputs, c.outputs);
+        ASSERT_EQ (host.outputArrangement(), c.playing);
+
+        ASSERT_TRUE (host.setup (kRate, kBlock));
+        host.activate (true);
+        bool sound = true;
+        const auto left =
+            playDirect (host, 60, 4 * kHalf, vst::SpeakerArr::getChannelCount (c.playing), sound);
+        host.activate (false);
+        EXPECT_TRUE (sound);
+        expectWholeTestSample (left);
+    }
+
+    // A host that switches the output bus off, then calls with no bus or with buffers all the same.
+    host.outputBusOn = false;
+    ASSERT_TRUE (host.setup (kRate, kBlock));
+    host.activate (true);
+    host.process (kBlock, 0);
+    EXPECT_EQ (host.processed, kResultOk);
+    host.process (kBlock, 2);
+    EXPECT_EQ (host.processed, kResultOk);
+    host.activate (false);
+    host.outputBusOn = true;
+    host.activate (true);
+    bool sound = true;
+    expectWholeTestSample (playDirect (host, 60, 4 * kHalf, 2, sound));
+    EXPECT_TRUE (sound);
+}
+
+TEST_F (VstDirectTest, ActivationCyclesWhileASampleLoadsThenAtEachRateAndBlockSize)
+{
+    // Restored, and while the sample loads the host cycles through rates and block sizes with a
+    // key held across each cycle, calling with no frames, the largest block and while inactive.
+    const auto file = writeTestSample();
+    const auto state = stateWithSamplePath (*plugin, file.getFullPathName());
+    ASSERT_GT (state.getSize(), 0u);
+    DirectHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    const std::pair<double, int> setups[] = {{44100.0, 256}, {96000.0, 4096}, {22050.0, 1},
+                                             {192000.0, 2048}, {8000.0, 64}, {48000.0, 512}};
+    NoteEvents held;
+    held.noteOn (60, 0);
+    bool sounded = false;
+    for (int cycle = 0; cycle < 200 && !sounded; ++cycle)
+    {
+        const auto [rate, block] = setups[static_cast<size_t> (cycle) % std::size (setups)];
+        ASSERT_TRUE (host.setup (rate, block));
+        host.activate (true);
+        for (const int frames : {0, block, 0, block})
+        {
+            const auto out = host.process (frames, 2, nullptr, frames == 0 ? &held : nullptr);
+            ASSERT_TRUE (allFinite (out)) << rate << " Hz, " << frames << " frames";
+            sounded = sounded || loudest (out) > 0.01f;
+        }
+        host.activate (false);
+        ASSERT_TRUE (allFinite (host.process (block, 2)));
+        OpenEditor::pump (50);
+    }
+    ASSERT_TRUE (sounded);
+
+    for (const auto& [rate, block] : setups)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << block);
+        ASSERT_TRUE (host.setup (rate, block));
+        host.activate (true);
+        bool sound = true;
+        const auto left = playDirect (host, 60, static_cast<int> (0.25 * rate), 2, sound);
+        host.activate (false);
+        EXPECT_TRUE (sound);
+        expect440At (left, rate);
+    }
+}
+
+TEST_F (VstDirectTest, AutomationLandsOnEachParametersLastPointAndShowsWhatIsPlayed)
+{
+    // Several points in one block, the last on the block's last frame: the processor holds that
+    // one. Its value comes back to the host's side through a state round trip (the controller
+    // reads the processor's parameters), so the text the host shows is the processor's.
+    DirectHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    ASSERT_TRUE (host.setup (kRate, kBlock));
+    host.activate (true);
+
+    // 0.26 and 0.74 fall between the steps of the choices, the slice counts and the divisions.
+    for (const double target : {0.0, 1.0, 0.26, 0.74})
+        for (int index = 0; index < kNumParameters; ++index)
+        {
+            auto& p = parameter (index);
+            SCOPED_TRACE (testing::Message() << p.getName (64) << " to " << target);
+            ParameterChanges changes;
+            changes.add (vstID (p), {{0, 1.0 - target}, {kBlock / 3, 0.5}, {kBlock - 1, target}});
+            ASSERT_TRUE (allFinite (host.process (kBlock, 2, &changes)));
+
+            juce::MemoryBlock saved;
+            plugin->getStateInformation (saved);
+            plugin->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            EXPECT_EQ (p.getCurrentValueAsText(), p.getText (static_cast<float> (target), 1024));
+            if (target == 0.0 || target == 1.0)
+            {
+                EXPECT_EQ (p.getValue(), static_cast<float> (target));
+            }
+        }
+}
+
+TEST_F (VstDirectTest, TheHostsBypassFadesBothWaysAndTheHeldNotePlaysOn)
+{
+    const auto direct = playingDirectly();
+    ASSERT_NE (direct, nullptr);
+    auto& host = *direct;
+    const auto bypass = idOf ("Bypass");
+    ASSERT_NE (bypass, 0u);
+
+    // Bypassed in block 10 (its last point mid-block), back on block 20's last frame.
+    std::vector<float> left;
+    for (int b = 0; b < 40; ++b)
+    {
+        ParameterChanges changes;
+        if (b == 10)
+            changes.add (bypass, {{0, 0.0}, {300, 1.0}});
+        if (b == 20)
+            changes.add (bypass, {{kBlock - 1, 0.0}});
+        NoteEvents notes;
+        if (b == 0)
+            notes.noteOn (60, 0);
+        const auto out = host.process (kBlock, 2, &changes, &notes);
+        left.insert (left.end(), out[0].begin(), out[0].end());
+    }
+    const auto step = [&] (int from, int to)
+    {
+        float s = 0.0f;
+        for (int i = from + 1; i < to; ++i)
+            s = std::max (s, std::abs (left[static_cast<size_t> (i)] - left[static_cast<size_t> (i) - 1]));
+        return s;
+    };
+    const auto peak = [&] (int from, int to)
+    { return loudest ({std::vector<float> (left.begin() + from, left.begin() + to)}); };
+
+    const float steady = step (2 * kBlock, 10 * kBlock);
+    EXPECT_LE (step (10 * kBlock - 1, 12 * kBlock), 1.5f * steady) << "into the bypass";
+    EXPECT_LE (step (20 * kBlock - 1, 22 * kBlock), 1.5f * steady) << "out of it";
+    EXPECT_EQ (peak (11 * kBlock, 20 * kBlock), 0.0f) << "silent while bypassed";
+    EXPECT_NEAR (peak (22 * kBlock, 40 * kBlock), 0.5f, 0.02f) << "the held note plays on afterwards";
+}
+
+TEST_F (VstDirectTest, StateLoadedIntoAFreshInstanceWhileItPlaysOnAnotherThread)
+{
+    const auto file = writeTestSample();
+    parameter (6).setValue (0.3f);  // Volume
+    parameter (9).setValue (0.73f); // Chop Slices
+    parameter (4).setValue (0.6f);  // Tempo (no host)
+    parameter (3).setValue (1.0f);  // Retrigger Mode: HZ (the knob stays off)
+    const auto state = stateWithSamplePath (*plugin, file.getFullPathName());
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> fresh (
+        format.createInstanceFromDescription (*types[0], kRate, kBlock, error));
+    ASSERT_NE (fresh, nullptr) << error;
+    fresh->setPlayConfigDetails (0, 2, kRate, kBlock);
+    fresh->prepareToPlay (kRate, kBlock);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wild{false};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            while (!stop)
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (blocks % 50 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+                fresh->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < kBlock; ++i)
+                        if (!(std::abs (buffer.getSample (ch, i)) <= 1.0f))
+                            wild = true;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+    for (int i = 0; i < 5; ++i)
+    {
+        fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        OpenEditor::pump (30);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (wild.load());
+    listenUntilItPlays (*fresh);
+
+    // The host's side (the controller) and the processor agree, and the sample plays.
+    const auto saved = readHostState (*fresh);
+    ASSERT_NE (saved.ours, nullptr);
+    EXPECT_EQ (saved.ours->getStringAttribute ("samplePath"), file.getFullPathName());
+    for (int index = 0; index < kNumParameters; ++index)
+    {
+        SCOPED_TRACE (kParameterNames[index]);
+        EXPECT_NEAR (fresh->getParameters()[index]->getValue(), parameter (index).getValue(), 1e-4f);
+        EXPECT_EQ (fresh->getParameters()[index]->getCurrentValueAsText(), parameter (index).getCurrentValueAsText());
+    }
+    const auto out = play (*fresh, 60, 4 * kHalf);
+    fresh->releaseResources();
+    EXPECT_NEAR (zeroCrossings (out, 1000, 11000), 2 * 440 * 10000 / 48000, 4);
+}
+
+TEST_F (VstHostPlaybackTest, EditorOpenedBeforeAnyProcessingStaysThroughPlaybackAt192kHz)
+{
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    loadTestSample();
+    plugin->releaseResources();
+    constexpr double rate = 192000.0;
+    constexpr int block = 1024;
+    plugin->prepareToPlay (rate, block);
+
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int done = 0; done < static_cast<int> (rate / 4); done += block)
+    {
+        OpenEditor::pump (2);
+        juce::MidiBuffer midi;
+        if (done == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+    plugin->releaseResources();
+    expect440At (out, rate);
+    EXPECT_TRUE (open.editor->isOnDesktop());
+    EXPECT_EQ (open.editor->getWidth(), 965);
+}
+
+TEST_F (VstDirectTest, AllNotesOffThroughTheHostsControllerParametersSilencesAndOthersDoNot)
+{
+    // A VST3 host has no MIDI controller events: it sends controllers as the parameters the
+    // plug-in maps them to, at their frame in the block.
+    const auto direct = playingDirectly();
+    ASSERT_NE (direct, nullptr);
+    auto& host = *direct;
+
+    struct Case
+    {
+        const char* parameter;
+        bool silences;
+    };
+    for (const auto& c : {Case{"MIDI CC 0|123", true}, Case{"MIDI CC 9|120", true}, Case{"MIDI CC 0|7", false},
+                          Case{"MIDI CC 0|64", false}})
+    {
+        SCOPED_TRACE (c.parameter);
+        const auto id = idOf (c.parameter);
+        ASSERT_NE (id, 0u);
+        std::vector<float> left;
+        for (int b = 0; b < 30; ++b)
+        {
+            ParameterChanges changes;
+            if (b == 10)
+                changes.add (id, {{kBlock / 2, 0.0}});
+            NoteEvents notes;
+            if (b == 0)
+                notes.noteOn (60, 0);
+            const auto out = host.process (kBlock, 2, &changes, &notes);
+            left.insert (left.end(), out[0].begin(), out[0].end());
+        }
+        EXPECT_NEAR (loudest ({std::vector<float> (left.begin() + 5 * kBlock, left.begin() + 10 * kBlock)}), 0.5f, 0.02f);
+        const float after = loudest ({std::vector<float> (left.begin() + 12 * kBlock, left.end())});
+        if (c.silences)
+            EXPECT_LT (after, 0.01f);
+        else
+            EXPECT_NEAR (after, 0.5f, 0.02f);
+
+        // Released, whatever the case left sounding.
+        NoteEvents off;
+        off.noteOff (60, 0);
+        host.process (kBlock, 2, nullptr, &off);
+        for (int b = 0; b < 10; ++b)
+            host.process (kBlock, 2);
+    }
 }
 
 } // namespace

@@ -29,6 +29,19 @@ struct ParameterLog : juce::AudioProcessorParameter::Listener
     std::vector<float> values;
 };
 
+/** Counts what a processor tells its host about its state beside the parameters; the format
+    wrappers turn it into the host's mark that the project has changed. */
+struct ProjectChangedMarks : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+    int count = 0;
+};
+
 class ProcessorSamplesTest : public testing::Test
 {
 protected:
@@ -351,6 +364,65 @@ TEST_F (ProcessorSamplesTest, DestroyingDuringALongLoadReturnsSoonAndIgnoresTheC
 
     // Whatever the job posted finds no processor; nothing here may touch the freed one.
     pumpMessages (300);
+}
+
+TEST_F (ProcessorSamplesTest, TheHostHearsOfEverySampleOrCutTheUserPutsIntoTheSavedState)
+{
+    // The saved state names the sample and the cuts, which are no parameters: unless the plug-in
+    // says so, the host takes its project for unchanged and closes it without asking to save,
+    // and a dropped sample, a take or placed cuts are gone when it is opened again. What the host
+    // itself restores, and what follows from a parameter (a BPM SYNC copy), it knows already.
+    ProjectChangedMarks marks;
+    processor->addListener (&marks);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        bool told;
+    };
+    const Step steps[] = {
+        {"a file dropped", [&] { load (fileA()); }, true},
+        {"cuts placed", [&] { processor->publishFreeSlices (sliceSet ({0, 100, 200})); }, true},
+        {"a take finished", [&] { loadTake (fileB()); }, true},
+        {"a drop that fails",
+         [&]
+         {
+             const int before = changes.count;
+             processor->loadSampleFile (folder->getChildFile ("nothing.wav"));
+             EXPECT_TRUE (pumpUntil ([&] { return changes.count > before; }));
+         },
+         false},
+        {"the host's own state restored, its sample reloaded",
+         [&]
+         {
+             juce::MemoryBlock saved;
+             processor->getStateInformation (saved);
+             const auto* before = processor->activeSample.get();
+             processor->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+             EXPECT_TRUE (pumpUntil ([&] { return processor->activeSample.get() != before; }));
+         },
+         false},
+        {"a BPM SYNC copy",
+         [&]
+         {
+             setParameter (*processor, "bpmSync", 1.0f);
+             setParameter (*processor, "sampleBpm", 100.0f);
+             processor->tempoInUse = 150.0f;
+             processor->updateTempoSync();
+             EXPECT_TRUE (pumpUntil ([&] { return processor->activeSample != processor->sourceSample; }));
+         },
+         false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        const int before = marks.count;
+        step.act();
+        pumpMessages (50);
+        EXPECT_EQ (marks.count > before, step.told);
+    }
+    processor->removeListener (&marks);
 }
 
 } // namespace
