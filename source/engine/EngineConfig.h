@@ -113,6 +113,9 @@ inline constexpr double takeFifoRate = 48000.0;
 inline constexpr double maxTakeFifoRate = 768000.0;
 /** Longest an offline render waits for room in a take's FIFO before it drops a block, ms. */
 inline constexpr int offlineTakeWaitMs = 10000;
+/** Longest an offline render waits for one sample it asked for (a load, a restore's reload, a BPM
+    SYNC stretch) before it renders without it, ms: over all its blocks, not per block. */
+inline constexpr int offlineSampleWaitMs = 30000;
 /** A stopped take becomes the sample only when its file is larger than this, in bytes. */
 inline constexpr long long maxUnloadedTakeBytes = 1024;
 /** Bits per sample of take and selection files. */

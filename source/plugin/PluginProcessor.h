@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace zoral
@@ -56,6 +57,9 @@ public:
         so that MIDI (a key released meanwhile) and time still reach the engine, with the output
         gain ramped to silence instead of to the volume; leaving the bypass ramps it back. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** [any] The host switches between real time and offline rendering; going back to real time
+        also ends a wait for a sample (ProcessorOffline.cpp). */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -365,6 +369,42 @@ public:
     juce::ThreadPool pool{1, 0, juce::Thread::Priority::normal};
 
     //==============================================================================================
+    // Offline renders: a bounce started while the sample is on its way waits for it
+    // (ProcessorOffline.cpp)
+
+    /** sampleReadiness while a load or a stretch is under way. */
+    static constexpr float sampleWorkRunning = -1.0f;
+    /** sampleReadiness when nothing runs but BPM SYNC wants a stretch that was not asked for yet. */
+    static constexpr float sampleNeedsTempoCheck = 0.0f;
+    /** sampleReadiness when the sample in place is what any tempo plays. */
+    static constexpr float sampleReadyAtAnyTempo = std::numeric_limits<float>::infinity();
+    /** Whether the sample asked for is in place: one of the three values above, or the tempo its
+        BPM SYNC copy was made for. Message writes (publishSampleReadiness, release), audio reads
+        offline (acquire). */
+    std::atomic<float> sampleReadiness{sampleReadyAtAnyTempo};
+    /** Restores and reloads posted to the message thread that have not asked for their load yet;
+        any thread adds before posting, message subtracts once the load is asked for. */
+    std::atomic<int> sampleWorkPosted{0};
+    /** Counts every load, posted restore and stretch asked for: an offline render waits at most
+        offlineSampleWaitLimitMs for each. Any thread adds, audio reads. */
+    std::atomic<std::uint32_t> sampleRequests{0};
+    /** Signalled whenever sampleReadiness or sampleWorkPosted changed, and when the host changes
+        between real time and offline: wakes an offline render that waits for its sample. */
+    juce::WaitableEvent sampleWorkChanged;
+    /** [message] Loads queued whose completion has not run yet. */
+    int loadsInFlight = 0;
+    /** [message, before rendering] How long an offline render waits for one sample it asked for, ms. */
+    int offlineSampleWaitLimitMs = config::offlineSampleWaitMs;
+    /** [message] Publishes sampleReadiness from the loads, the stretch and the tempo last rendered,
+        and wakes a render waiting for it. */
+    void publishSampleReadiness();
+    /** [any] Before posting a restore or a reload to the message thread: an offline render waits
+        for the load it will ask for. */
+    void postSampleWork() noexcept;
+    /** [message] The posted restore or reload has asked for its load (or found nothing to load). */
+    void finishPostedSampleWork() noexcept;
+
+    //==============================================================================================
     // Transport
 
     /** PLAY requests (internalPlayRequested, userPausedHost): message (PLAY) and audio write,
@@ -424,6 +464,11 @@ private:
         LoopWrap loopWrap;
     };
 
+    /** [audio] Rendering offline on a thread other than the message thread: waits until the
+        sample asked for (and with BPM SYNC its copy for this block's tempo) is delivered, the
+        work fails, the host goes back to real time, or offlineSampleWaitLimitMs has passed for the
+        latest request. In real time it returns at once. (ProcessorOffline.cpp) */
+    void waitForSampleOffline() noexcept;
     /** [audio] First step of every block: takes over a newly delivered sample, retires the one
         played so far and hands the new one to the voices. (ProcessorSamples.cpp) */
     void takeOverDeliveredSample() noexcept;
@@ -476,6 +521,37 @@ private:
     /** [message] The message end of a stretch job: delivers the copy if it is still wanted.
         (ProcessorStretch.cpp) */
     void completeStretch (std::shared_ptr<SampleData> copy, int generation);
+    /** [message] updateTempoSync without publishing the readiness. (ProcessorStretch.cpp) */
+    void checkTempoSync();
+    /** [message] The ratio BPM SYNC wants at 'tempoBpm', and the sample tempo it works from (0
+        when none is known). (ProcessorStretch.cpp) */
+    struct WantedStretch
+    {
+        double sampleTempo = 0.0;
+        double ratio = 1.0;
+        bool followsTempo = false; ///< the ratio depends on the tempo (BPM SYNC on, a sample tempo known)
+    };
+    WantedStretch wantedStretch (double tempoBpm) const;
+
+    /** [message] updateTempoSync asked for by an offline render whose block plays at another
+        tempo than the stretch in place was made for. */
+    class TempoCheck : public juce::AsyncUpdater
+    {
+    public:
+        explicit TempoCheck (ZoralAudioProcessor& p)
+            : processor (p)
+        {
+        }
+        ~TempoCheck() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { processor.updateTempoSync(); }
+
+    private:
+        ZoralAudioProcessor& processor;
+    };
+    TempoCheck tempoCheck{*this};
+    /** [audio] The request the offline wait budget belongs to, and what is left of it, ms. */
+    std::uint32_t offlineWaitRequest = ~std::uint32_t{0};
+    double offlineWaitLeftMs = 0.0;
 
     /** The texts getStateInformation writes besides the parameters, kept by the message thread
         (refreshStateMirror) so that a host may save from any thread. */

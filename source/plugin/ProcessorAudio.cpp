@@ -87,6 +87,7 @@ void ZoralAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    waitForSampleOffline();
     takeOverDeliveredSample();
     applyFeel();
     auto block = beginBlock (buffer, bypassed);

@@ -47,6 +47,9 @@ void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load,
     // The job only carries the weak reference; it is read again on the message thread, where the
     // processor may be gone by then.
     const juce::WeakReference<ZoralAudioProcessor> self (this);
+    ++loadsInFlight;
+    sampleRequests.fetch_add (1);
+    publishSampleReadiness();
     pool.addJob (
         [self, file, load, take]
         {
@@ -65,6 +68,7 @@ void ZoralAudioProcessor::queueLoad (const juce::File& file, std::uint64_t load,
 void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, const juce::String& error,
                                         const juce::String& path, std::uint64_t load, bool take)
 {
+    --loadsInFlight;
     // REC waits for the latest take, whether it arrives or fails.
     if (take && load == takeLoad)
         takeLoadPending = false;
@@ -79,6 +83,7 @@ void ZoralAudioProcessor::completeLoad (std::shared_ptr<SampleData> sample, cons
     if (load >= restoreLoad)
         restoringPath.clear();
     refreshStateMirror();
+    publishSampleReadiness();
     sendChangeMessage();
 }
 

@@ -223,12 +223,18 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         postedRestore.freeSlicesText = cutsText;
         overlayPostedRestore();
     }
-    juce::MessageManager::callAsync (
+    postSampleWork();
+    const bool queued = juce::MessageManager::callAsync (
         [self = juce::WeakReference<ZoralAudioProcessor> (this), cutsText, samplePath, posted]
         {
             if (auto* processor = self.get())
+            {
                 processor->restoreCutsAndSample (cutsText, samplePath, posted);
+                processor->finishPostedSampleWork();
+            }
         });
+    if (!queued)
+        finishPostedSampleWork();
 }
 
 void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath,
@@ -266,12 +272,18 @@ void ZoralAudioProcessor::requestLoadFromPath (const juce::String& path)
         loadFromPath (path, ++loadCount);
         return;
     }
-    juce::MessageManager::callAsync (
+    postSampleWork();
+    const bool queued = juce::MessageManager::callAsync (
         [self = juce::WeakReference<ZoralAudioProcessor> (this), path]
         {
             if (auto* processor = self.get())
+            {
                 processor->loadFromPath (path, ++processor->loadCount);
+                processor->finishPostedSampleWork();
+            }
         });
+    if (!queued)
+        finishPostedSampleWork();
 }
 
 void ZoralAudioProcessor::loadFromPath (const juce::String& path, std::uint64_t load)
@@ -294,6 +306,7 @@ void ZoralAudioProcessor::loadFromPath (const juce::String& path, std::uint64_t 
         if (load >= restoreLoad)
             restoringPath.clear();
         refreshStateMirror();
+        publishSampleReadiness();
         sendChangeMessage();
         return;
     }

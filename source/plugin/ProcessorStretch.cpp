@@ -17,21 +17,38 @@
 namespace zoral
 {
 
-void ZoralAudioProcessor::updateTempoSync()
+ZoralAudioProcessor::WantedStretch ZoralAudioProcessor::wantedStretch (double tempoBpm) const
 {
-    if (sourceSample == nullptr)
-        return;
-
-    const double tempo = std::clamp (static_cast<double> (tempoInUse.load()), config::minTempo, config::maxTempo);
+    const double tempo = std::clamp (tempoBpm, config::minTempo, config::maxTempo);
     const float typedBpm = sampleBpmParam->load();
     // A fresh take is at the tempo it was played at, to the last digit the host reported.
     const bool takeAtItsTempo =
         takeTempo.source == sourceSample.get() && typedBpm > 0.0f && typedBpm == takeTempo.parameter;
-    const double sampleTempo = takeAtItsTempo ? takeTempo.bpm : typedBpm > 0.0f ? typedBpm : sourceSample->bpm;
-    const bool syncOn = bpmSyncParam->load() >= 0.5f;
-    const double ratio = syncOn && sampleTempo > 0.0 && tempo > 0.0 ? sampleTempo / tempo : 1.0;
+    WantedStretch wanted;
+    wanted.sampleTempo = takeAtItsTempo            ? takeTempo.bpm
+                         : typedBpm > 0.0f         ? typedBpm
+                         : sourceSample != nullptr ? sourceSample->bpm
+                                                   : 0.0;
+    wanted.followsTempo = bpmSyncParam->load() >= 0.5f && wanted.sampleTempo > 0.0 && tempo > 0.0;
+    wanted.ratio = wanted.followsTempo ? wanted.sampleTempo / tempo : 1.0;
+    return wanted;
+}
 
-    effectiveSampleBpm.store (static_cast<float> (sampleTempo));
+void ZoralAudioProcessor::updateTempoSync()
+{
+    checkTempoSync();
+    publishSampleReadiness();
+}
+
+void ZoralAudioProcessor::checkTempoSync()
+{
+    if (sourceSample == nullptr)
+        return;
+
+    const auto wanted = wantedStretch (static_cast<double> (tempoInUse.load()));
+    const double ratio = wanted.ratio;
+
+    effectiveSampleBpm.store (static_cast<float> (wanted.sampleTempo));
     syncRatio.store (static_cast<float> (ratio));
 
     if (std::abs (ratio - lastStretchRatio) < config::stretchRatioTolerance)
@@ -72,6 +89,7 @@ void ZoralAudioProcessor::updateTempoSync()
     stretchBusy.store (true);
     const int generation = ++stretchGeneration;
     runningStretch = {sourceSample.get(), ratio, generation};
+    sampleRequests.fetch_add (1);
     pool.addJob (
         [self = juce::WeakReference<ZoralAudioProcessor> (this), source = sourceSample, ratio, generation]() mutable
         {
@@ -96,6 +114,8 @@ void ZoralAudioProcessor::completeStretch (std::shared_ptr<SampleData> copy, int
     // A newer source or request makes this copy stale; a failed stretch leaves the sample in use.
     if (generation == stretchGeneration && isValid (*copy))
         deliverSample (std::move (copy));
+    else
+        publishSampleReadiness();
 }
 
 } // namespace zoral
