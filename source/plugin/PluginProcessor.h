@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -398,9 +399,9 @@ public:
     /** [message] Publishes sampleReadiness from the loads, the stretch and the tempo last rendered,
         and wakes a render waiting for it. */
     void publishSampleReadiness();
-    /** [any] Before posting a restore or a reload to the message thread: an offline render waits
-        for the load it will ask for. */
-    void postSampleWork() noexcept;
+    /** [any] Posts a restore or a reload, 'work', to the message thread, where it runs if the
+        processor still exists; an offline render waits for the load it asks for until it has run. */
+    void postSampleWork (std::function<void (ZoralAudioProcessor&)> work);
     /** [message] The posted restore or reload has asked for its load (or found nothing to load). */
     void finishPostedSampleWork() noexcept;
 

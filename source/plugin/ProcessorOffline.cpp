@@ -60,10 +60,21 @@ void ZoralAudioProcessor::publishSampleReadiness()
     sampleWorkChanged.signal();
 }
 
-void ZoralAudioProcessor::postSampleWork() noexcept
+void ZoralAudioProcessor::postSampleWork (std::function<void (ZoralAudioProcessor&)> work)
 {
     sampleRequests.fetch_add (1);
     sampleWorkPosted.fetch_add (1);
+    const bool queued = juce::MessageManager::callAsync (
+        [self = juce::WeakReference<ZoralAudioProcessor> (this), work = std::move (work)]
+        {
+            if (auto* processor = self.get())
+            {
+                work (*processor);
+                processor->finishPostedSampleWork();
+            }
+        });
+    if (!queued)
+        finishPostedSampleWork();
 }
 
 void ZoralAudioProcessor::finishPostedSampleWork() noexcept

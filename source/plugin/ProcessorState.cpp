@@ -223,18 +223,8 @@ void ZoralAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         postedRestore.freeSlicesText = cutsText;
         overlayPostedRestore();
     }
-    postSampleWork();
-    const bool queued = juce::MessageManager::callAsync (
-        [self = juce::WeakReference<ZoralAudioProcessor> (this), cutsText, samplePath, posted]
-        {
-            if (auto* processor = self.get())
-            {
-                processor->restoreCutsAndSample (cutsText, samplePath, posted);
-                processor->finishPostedSampleWork();
-            }
-        });
-    if (!queued)
-        finishPostedSampleWork();
+    postSampleWork ([cutsText, samplePath, posted] (ZoralAudioProcessor& processor)
+                    { processor.restoreCutsAndSample (cutsText, samplePath, posted); });
 }
 
 void ZoralAudioProcessor::restoreCutsAndSample (const juce::String& cutsText, const juce::String& samplePath,
@@ -272,18 +262,7 @@ void ZoralAudioProcessor::requestLoadFromPath (const juce::String& path)
         loadFromPath (path, ++loadCount);
         return;
     }
-    postSampleWork();
-    const bool queued = juce::MessageManager::callAsync (
-        [self = juce::WeakReference<ZoralAudioProcessor> (this), path]
-        {
-            if (auto* processor = self.get())
-            {
-                processor->loadFromPath (path, ++processor->loadCount);
-                processor->finishPostedSampleWork();
-            }
-        });
-    if (!queued)
-        finishPostedSampleWork();
+    postSampleWork ([path] (ZoralAudioProcessor& processor) { processor.loadFromPath (path, ++processor.loadCount); });
 }
 
 void ZoralAudioProcessor::loadFromPath (const juce::String& path, std::uint64_t load)
