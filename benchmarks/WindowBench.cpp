@@ -32,6 +32,7 @@
 //   JuceOneSquare   the timer repaints the square the playback record turns in, and the paint
 //                   fills it with one colour: what JUCE's repaint of that square costs before
 //                   anything is drawn in it (compare NoSample)
+//   JuceTwoSquares  the same for the squares of both records (compare RecordsTurning)
 //
 // Goals: at scale 1, NoSample at most 3 % and the others at most 8 % of a core; at other scales no
 // more above scale 1 than the ratio of physical pixels (1.56x, 2.25x and 4x).
@@ -80,12 +81,13 @@ enum class Scene
     scratchPlaying,
     chopVoices,
     juceIdle,
-    juceOneSquare
+    juceOneSquare,
+    juceTwoSquares
 };
 
 bool isReference (Scene scene)
 {
-    return scene == Scene::juceIdle || scene == Scene::juceOneSquare;
+    return scene == Scene::juceIdle || scene == Scene::juceOneSquare || scene == Scene::juceTwoSquares;
 }
 
 double seconds (const timeval& t)
@@ -182,13 +184,13 @@ public:
     int frames = 0;
 };
 
-/** The reference scenes' window: one colour, and a 16 ms timer that repaints the playback record's
-    square or nothing. */
+/** The reference scenes' window: one colour, and a 16 ms timer that repaints the squares of the
+    first 'squaresToRepaint' records (the playback record's, then the other's). */
 class PlainWindow : public juce::Component, private juce::Timer
 {
 public:
-    explicit PlainWindow (bool repaintSquare)
-        : square (repaintSquare)
+    explicit PlainWindow (int squaresToRepaint)
+        : squares (squaresToRepaint)
     {
         setOpaque (true);
         setSize (ZoralEditor::windowWidth, ZoralEditor::windowHeight);
@@ -200,14 +202,13 @@ public:
 private:
     void timerCallback() override
     {
-        if (!square)
-            return;
-        // The speed knob's disc at scale 1: radius 175 about the knob's centre, plus its soft edge.
-        const auto& box = zoral::skin::geometry::speedKnobBox;
-        repaint (juce::Rectangle<int> (352, 352).withCentre ({box.x + box.width / 2, box.y + box.height / 2}));
+        // A knob's disc at scale 1: radius 175 about the knob's centre, plus its soft edge.
+        const zoral::skin::geometry::Box boxes[] = {zoral::skin::geometry::speedKnobBox, zoral::skin::geometry::retrigKnobBox};
+        for (int i = 0; i < squares; ++i)
+            repaint (juce::Rectangle<int> (352, 352).withCentre ({boxes[i].x + boxes[i].width / 2, boxes[i].y + boxes[i].height / 2}));
     }
 
-    const bool square;
+    const int squares;
 };
 
 void setUp (Scene scene, ZoralAudioProcessor& p)
@@ -237,6 +238,7 @@ void setUp (Scene scene, ZoralAudioProcessor& p)
         case Scene::noSample:
         case Scene::juceIdle:
         case Scene::juceOneSquare:
+        case Scene::juceTwoSquares:
             break;
     }
 }
@@ -262,7 +264,7 @@ void BM_Window (benchmark::State& state, Scene scene)
 
     std::unique_ptr<juce::Component> editor;
     if (isReference (scene))
-        editor = std::make_unique<PlainWindow> (scene == Scene::juceOneSquare);
+        editor = std::make_unique<PlainWindow> (scene == Scene::juceTwoSquares ? 2 : scene == Scene::juceOneSquare ? 1 : 0);
     else
         editor = std::make_unique<ZoralEditor> (processor);
     FrameCounter counter;
@@ -319,6 +321,7 @@ BENCHMARK_CAPTURE (BM_Window, ScratchPlaying, Scene::scratchPlaying)->Apply (app
 BENCHMARK_CAPTURE (BM_Window, ChopVoices, Scene::chopVoices)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, JuceIdle, Scene::juceIdle)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, JuceOneSquare, Scene::juceOneSquare)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, JuceTwoSquares, Scene::juceTwoSquares)->Apply (applyScales);
 
 // JUCE runs for the whole program, on the main thread, which is also where the benchmarks run: the
 // window and its timers need the message thread, and a JUCE started and stopped per run would
