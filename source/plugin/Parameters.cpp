@@ -165,6 +165,12 @@ double readSliceCount (const juce::String& typed)
     return static_cast<double> (nearest) / static_cast<double> (std::size (chop::kSliceCounts) - 1);
 }
 
+/** "AUTO", or "AUTO (128.0)" as the text shows it, is 0: the detected tempo. Else a tempo in BPM. */
+double readSampleTempo (const juce::String& typed)
+{
+    return typed.trim().startsWithIgnoreCase ("AUTO") ? 0.0 : leadingNumber (typed);
+}
+
 juce::String tempoText (float value, int)
 {
     return text (formatDecimals (value, 1)) + " BPM";
@@ -269,7 +275,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZoralAudioProcessor::createL
     addFloat (layout, "selStart", "Selection Start", unitRange(), 0.0f, percentText, readPercent);
     addFloat (layout, "selEnd", "Selection End", unitRange(), 1.0f, percentText, readPercent);
     addChoice (layout, "bpmSync", "BPM Sync", {"OFF", "ON"});
-    addFloat (layout, "sampleBpm", "Sample BPM", {0.0f, 300.0f, 0.1f}, 0.0f, sampleTempoText);
+    addFloat (layout, "sampleBpm", "Sample BPM", {0.0f, 300.0f, 0.1f}, 0.0f, sampleTempoText, readSampleTempo);
     return layout;
 }
 

@@ -328,6 +328,8 @@ const TypedCase kTyped[] = {
     {"bpmSync", 0, " on ", "ON"},
     {"speedMode", 0, "Pitch Lock", "PITCH LOCK"},
     {"speedMode", 0, "varispeed", "VARISPEED"},
+    {"sampleBpm", 0, "95.5", "95.5 BPM"},
+    {"sampleBpm", 0, "auto", "AUTO"},
 };
 
 TEST_F (ParameterLayoutTest, TypedTextIsReadAsItsParameterShowsIt)
@@ -352,6 +354,29 @@ TEST_F (ParameterLayoutTest, TypedRatesFollowTheLiveFeel)
     EXPECT_EQ (param ("speed").getText (typedValue (param ("speed"), "3x"), 1024), "+3.00x");
     // The slowest rate sits at the moved threshold.
     EXPECT_EQ (param ("retrig").getText (typedValue (param ("retrig"), "0.5 Hz"), 1024), "0.50 Hz");
+}
+
+TEST_F (ParameterLayoutTest, EveryTextReadsBackToItself)
+{
+    // Whatever a host shows, typed back (or pasted from one instance into another), shows again.
+    for (const float detectedTempo : {0.0f, 128.0f})
+        for (const int mode : {0, 1})
+        {
+            processor.effectiveSampleBpm.store (detectedTempo);
+            setChoice ("retrigMode", mode);
+            for (auto* p : processor.getParameters())
+            {
+                SCOPED_TRACE (p->getName (64));
+                p->setValueNotifyingHost (0.37f);
+                for (int step = 0; step <= 256; ++step)
+                {
+                    const auto shown = p->getText (static_cast<float> (step) / 256.0f, 1024);
+                    // A rate a hair below standstill reads as standstill.
+                    const auto expected = shown == "-0.00x" ? juce::String ("+0.00x") : shown;
+                    ASSERT_EQ (p->getText (p->getValueForText (shown), 1024), expected);
+                }
+            }
+        }
 }
 
 TEST_F (ParameterLayoutTest, TextWithoutANumberOrAChoiceLeavesTheValueAsItIs)
