@@ -34,8 +34,8 @@ juce::NormalisableRange<float> unitRange()
 /** 'range' with a value that is not a number held at 'fallback'. A host's automation point or
     controller value that is NaN would otherwise pass the clamp to 0..1 and become the
     parameter's value, the engine's and the saved state's (a NaN speed plays at full speed, a NaN
-    tempo stops the internal clock for good). Everything else snaps exactly as JUCE's own ranges
-    do. */
+    volume is silence, a NaN tempo leaves the internal beat clock at NaN until the host prepares
+    again). Everything else snaps exactly as JUCE's own ranges do. */
 juce::NormalisableRange<float> withNaNAs (const juce::NormalisableRange<float>& range, float fallback)
 {
     // No conversion functions: values map to and from 0..1 by the interval and skew, as before.
