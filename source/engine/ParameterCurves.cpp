@@ -95,12 +95,13 @@ float unitySpeedKnob (const FeelSettings& feel) noexcept
 
 float speedKnobFor (double rate, const FeelSettings& feel) noexcept
 {
-    return floatKnobReaching (std::isfinite (rate) ? rate : 0.0, [&feel] (double knob) { return speedCurve (knob, feel); });
+    return floatKnobReaching (std::isnan (rate) ? 0.0 : rate,
+                              [&feel] (double knob) { return speedCurve (knob, feel); });
 }
 
 float retrigKnobFor (double hz, const FeelSettings& feel) noexcept
 {
-    if (! std::isfinite (hz) || hz <= 0.0)
+    if (!(hz > 0.0))
         return 0.0f;
     return floatKnobReaching (hz, [&feel] (double knob) { return retrigCurveHz (knob, feel); });
 }

@@ -27,12 +27,13 @@ int sliceCountIndex (double knob) noexcept;
 float unitySpeedKnob (const FeelSettings& feel) noexcept;
 
 /** [any] The speed knob position whose rate is 'rate' under 'feel': the first one a parameter can
-    hold at which the speed curve reaches it, or the nearer end for a rate beyond the curve's. */
+    hold at which the speed curve reaches it, or the nearer end for a rate beyond the curve's (an
+    infinite one too). A rate that is not a number is standstill. */
 float speedKnobFor (double rate, const FeelSettings& feel) noexcept;
 
 /** [any] The retrigger knob position (HZ mode) whose rate is 'hz' under 'feel': 0 (off) for a
-    rate that is not above 0, the threshold for one at or below the minimum rate, 1 above the
-    maximum. */
+    rate that is not above 0 (or not a number), the threshold for one at or below the minimum rate,
+    1 above the maximum (an infinite one too). */
 float retrigKnobFor (double hz, const FeelSettings& feel) noexcept;
 
 /** [any] unitySpeedKnob of the built-in feel: the default of the speed parameter. */

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <memory>
 
 namespace zoral
 {
@@ -17,7 +19,7 @@ namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using TextFunction = std::function<juce::String (float, int)>;
-using ReadFunction = std::function<float (const juce::String&)>;
+using ReadFunction = std::function<double (const juce::String&)>;
 
 juce::String text (const std::string& s)
 {
@@ -29,22 +31,114 @@ juce::NormalisableRange<float> unitRange()
     return {0.0f, 1.0f};
 }
 
-/** A float parameter. 'readText' reads typed text (a host's value field, a screen reader) as its
-    value text shows it; without one, JUCE reads the leading number in the parameter's own units,
-    which is what tempo and level texts show. */
-void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
-               float defaultValue, TextFunction valueText, ReadFunction readText = {})
+/** 'range' with a value that is not a number held at 'fallback'. A host's automation point or
+    controller value that is NaN would otherwise pass the clamp to 0..1 and become the
+    parameter's value, the engine's and the saved state's (a NaN speed plays at full speed, a NaN
+    volume is silence, a NaN tempo leaves the internal beat clock at NaN until the host prepares
+    again). Everything else snaps exactly as JUCE's own ranges do. */
+juce::NormalisableRange<float> withNaNAs (const juce::NormalisableRange<float>& range, float fallback)
 {
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (std::move (valueText));
-    if (readText)
-        attributes = attributes.withValueFromStringFunction (std::move (readText));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1}, name, range, defaultValue,
-                                                             attributes));
+    // No conversion functions: values map to and from 0..1 by the interval and skew, as before.
+    juce::NormalisableRange<float> guarded (range.start, range.end, {}, {},
+                                            [interval = range.interval, fallback] (float start, float end, float v)
+                                            {
+                                                if (std::isnan (v))
+                                                    return fallback;
+                                                if (interval > 0.0f)
+                                                    v = start + interval * std::floor ((v - start) / interval + 0.5f);
+                                                return (v <= start || end <= start) ? start : (v >= end ? end : v);
+                                            });
+    guarded.interval = range.interval;
+    guarded.skew = range.skew;
+    guarded.symmetricSkew = range.symmetricSkew;
+    return guarded;
 }
 
+/** 'text' as it fits 'maxLength' characters (no limit when that is not above 0): whole when it
+    fits, else cut, without a space or point left dangling at its end. */
+juce::String cutTo (const juce::String& text, int maxLength)
+{
+    if (maxLength <= 0 || text.length() <= maxLength)
+        return text;
+    auto cut = text.substring (0, maxLength).trimEnd();
+    while (cut.length() > 1 && cut.endsWithChar ('.'))
+        cut = cut.dropLastCharacters (1).trimEnd();
+    return cut;
+}
+
+/** A value text as a host with room for 'maxLength' characters shows it: whole when it fits, else
+    without what follows its first word or number ("120.0" for "120.0 BPM", "AUTO" for
+    "AUTO (128.0)"), cut where even that is too long. */
+juce::String fitted (const juce::String& text, int maxLength)
+{
+    const bool fits = maxLength <= 0 || text.length() <= maxLength;
+    return cutTo (fits ? text : text.upToFirstOccurrenceOf (" ", false, false), maxLength);
+}
+
+/** Typed text made ready for reading a number: trimmed, with a decimal comma read as a point. */
+juce::String typedNumber (const juce::String& typed)
+{
+    const auto trimmed = typed.trim();
+    return trimmed.containsChar ('.') ? trimmed : trimmed.replaceCharacter (',', '.');
+}
+
+/** The number 'typed' starts with (an infinity too), or NaN when it starts with none: an empty
+    field, a word, "nan". */
+double leadingNumber (const juce::String& typed)
+{
+    const auto text = typedNumber (typed);
+    const auto afterSign = text.trimCharactersAtStart ("+-");
+    const bool number = text.length() - afterSign.length() <= 1 &&
+                        (juce::CharacterFunctions::isDigit (afterSign[0]) ||
+                         (afterSign[0] == '.' && juce::CharacterFunctions::isDigit (afterSign[1])) ||
+                         afterSign.startsWithIgnoreCase ("inf"));
+    return number ? text.getDoubleValue() : std::numeric_limits<double>::quiet_NaN();
+}
+
+/** A float parameter. 'valueText' gets the room the host has for it; 'readText' reads typed text
+    (a host's value field, a screen reader) as the value text shows it, in the parameter's own
+    units (without one, the leading number in those units, which is what tempo and level texts
+    show), NaN for text it finds nothing in: that leaves the parameter where it is, rather than
+    sending it to 0 dB, 40 BPM or a standing record. */
+void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
+               float defaultValue, TextFunction valueText, ReadFunction readText = leadingNumber)
+{
+    auto parameter = std::make_shared<const juce::AudioParameterFloat*>();
+    const auto read =
+        [readText = std::move (readText), parameter, start = range.start, end = range.end] (const juce::String& typed)
+    {
+        const double value = readText (typed);
+        if (std::isnan (value))
+            return (*parameter)->get();
+        return static_cast<float> (juce::jlimit (static_cast<double> (start), static_cast<double> (end), value));
+    };
+    const auto text = [valueText = std::move (valueText)] (float value, int maxLength)
+    { return fitted (valueText (value, maxLength), maxLength); };
+
+    auto made = std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID{id, 1}, name, withNaNAs (range, defaultValue), defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (text).withValueFromStringFunction (read));
+    *parameter = made.get();
+    layout.add (std::move (made));
+}
+
+/** A choice parameter: its names, cut to the room a host has for them; typed text picks the
+    choice it names in any case, and text naming none leaves the choice as it is. */
 void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{id, 1}, name, choices, 0));
+    auto parameter = std::make_shared<const juce::AudioParameterChoice*>();
+    const auto read = [choices, parameter] (const juce::String& typed)
+    {
+        const int index = choices.indexOf (typed.trim(), true);
+        return index >= 0 ? index : (*parameter)->getIndex();
+    };
+    const auto text = [choices] (int index, int maxLength) { return cutTo (choices[index], maxLength); };
+
+    auto made = std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID{id, 1}, name, choices, 0,
+        juce::AudioParameterChoiceAttributes().withStringFromValueFunction (text).withValueFromStringFunction (read));
+    *parameter = made.get();
+    layout.add (std::move (made));
 }
 
 juce::String percentText (float value, int)
@@ -52,27 +146,29 @@ juce::String percentText (float value, int)
     return juce::String (juce::roundToInt (value * 100.0f)) + "%";
 }
 
-/** The leading number of typed text; 0 without one. */
-double leadingNumber (const juce::String& typed)
-{
-    return typed.trim().getDoubleValue();
-}
-
 /** "25%", or "25", is a quarter of the way. */
-float readPercent (const juce::String& typed)
+double readPercent (const juce::String& typed)
 {
-    return juce::jlimit (0.0f, 1.0f, static_cast<float> (leadingNumber (typed) / 100.0));
+    return leadingNumber (typed) / 100.0;
 }
 
 /** "12 SLICES", or "12": the knob position of the listed count nearest the number. */
-float readSliceCount (const juce::String& typed)
+double readSliceCount (const juce::String& typed)
 {
     const double wanted = leadingNumber (typed);
+    if (std::isnan (wanted))
+        return wanted;
     int nearest = 0;
     for (int i = 1; i < static_cast<int> (std::size (chop::kSliceCounts)); ++i)
         if (std::abs (chop::kSliceCounts[i] - wanted) < std::abs (chop::kSliceCounts[nearest] - wanted))
             nearest = i;
-    return static_cast<float> (nearest) / static_cast<float> (std::size (chop::kSliceCounts) - 1);
+    return static_cast<double> (nearest) / static_cast<double> (std::size (chop::kSliceCounts) - 1);
+}
+
+/** "AUTO", or "AUTO (128.0)" as the text shows it, is 0: the detected tempo. Else a tempo in BPM. */
+double readSampleTempo (const juce::String& typed)
+{
+    return typed.trim().startsWithIgnoreCase ("AUTO") ? 0.0 : leadingNumber (typed);
 }
 
 juce::String tempoText (float value, int)
@@ -130,21 +226,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZoralAudioProcessor::createL
         return text (formatDecimals (hz, hz < 10.0 ? 2 : 1)) + " Hz";
     };
 
-    const auto readSpeed = [processor] (const juce::String& typed)
-    { return speedKnobFor (leadingNumber (typed), liveFeel (processor)); };
+    const auto readSpeed = [processor] (const juce::String& typed) -> double
+    {
+        const double rate = leadingNumber (typed);
+        return std::isnan (rate) ? rate : speedKnobFor (rate, liveFeel (processor));
+    };
 
-    const auto readRetrig = [processor] (const juce::String& typed)
+    const auto readRetrig = [processor] (const juce::String& typed) -> double
     {
         const auto* mode = processor != nullptr ? processor->retrigModeParam : nullptr;
-        if (mode != nullptr && mode->load() < 0.5f)
-        {
+        const bool sync = mode != nullptr && mode->load() < 0.5f;
+        if (sync)
             for (int i = 0; i < sync::kNumDivisions; ++i)
                 if (typed.trim().equalsIgnoreCase (sync::kDivisions[i].label))
-                    return static_cast<float> (i) / static_cast<float> (sync::kNumDivisions - 1);
-            // Anything else as JUCE reads it: the leading number as the knob position.
-            return juce::jlimit (0.0f, 1.0f, static_cast<float> (leadingNumber (typed)));
-        }
-        return retrigKnobFor (leadingNumber (typed), liveFeel (processor));
+                    return static_cast<double> (i) / static_cast<double> (sync::kNumDivisions - 1);
+        if (!sync && typed.trim().equalsIgnoreCase ("OFF"))
+            return 0.0;
+        const double number = leadingNumber (typed);
+        // In SYNC anything else is read as JUCE reads it: the leading number as the knob position.
+        if (sync || std::isnan (number))
+            return number;
+        return retrigKnobFor (number, liveFeel (processor));
     };
 
     const auto sampleTempoText = [processor] (float value, int)
@@ -173,7 +275,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZoralAudioProcessor::createL
     addFloat (layout, "selStart", "Selection Start", unitRange(), 0.0f, percentText, readPercent);
     addFloat (layout, "selEnd", "Selection End", unitRange(), 1.0f, percentText, readPercent);
     addChoice (layout, "bpmSync", "BPM Sync", {"OFF", "ON"});
-    addFloat (layout, "sampleBpm", "Sample BPM", {0.0f, 300.0f, 0.1f}, 0.0f, sampleTempoText);
+    addFloat (layout, "sampleBpm", "Sample BPM", {0.0f, 300.0f, 0.1f}, 0.0f, sampleTempoText, readSampleTempo);
     return layout;
 }
 

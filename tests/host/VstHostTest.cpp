@@ -948,6 +948,46 @@ TEST_F (VstDirectTest, AutomationLandsOnEachParametersLastPointAndShowsWhatIsPla
         }
 }
 
+TEST_F (VstDirectTest, AutomationPointsThatAreNotANumberLeaveTheHeldNotePlaying)
+{
+    // A host's lane that hands over NaN (a broken envelope, a division by zero in its curve)
+    // mid-note, on the block's first and last frames: the speed and the volume go back to their
+    // defaults, where they stood, instead of full speed and silence.
+    const auto direct = playingDirectly();
+    ASSERT_NE (direct, nullptr);
+    auto& host = *direct;
+    const auto speed = idOf ("Playback Speed");
+    const auto volume = idOf ("Volume");
+    ASSERT_NE (speed, 0u);
+    ASSERT_NE (volume, 0u);
+
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<float> left;
+    bool finite = true;
+    for (int b = 0; b < 24; ++b)
+    {
+        ParameterChanges changes;
+        if (b == 4)
+        {
+            changes.add (speed, {{0, nan}});
+            changes.add (volume, {{0, 0.5}, {kBlock - 1, nan}});
+        }
+        NoteEvents notes;
+        if (b == 0)
+            notes.noteOn (60, 0);
+        const auto out = host.process (kBlock, 2, &changes, &notes);
+        finite = finite && allFinite (out);
+        left.insert (left.end(), out[0].begin(), out[0].end());
+    }
+    EXPECT_TRUE (finite);
+    const auto saved = readHostState (*plugin);
+    ASSERT_NE (saved.ours, nullptr);
+    EXPECT_FALSE (saved.ours->toString().containsIgnoreCase ("nan"));
+    // Still the first half of the test sample at its own pitch and level.
+    EXPECT_NEAR (zeroCrossings (left, 6 * kBlock, 11000), 2 * 440 * (11000 - 6 * kBlock) / kRate, 4);
+    EXPECT_NEAR (loudest ({std::vector<float> (left.begin() + 6 * kBlock, left.begin() + 11000)}), 0.5f, 0.02f);
+}
+
 TEST_F (VstDirectTest, TheHostsBypassFadesBothWaysAndTheHeldNotePlaysOn)
 {
     const auto direct = playingDirectly();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -307,12 +308,28 @@ const TypedCase kTyped[] = {
     {"speed", 0, "-0.5x", "-0.50x"},
     {"speed", 0, "0", "+0.00x"},
     {"speed", 0, "9x", "+2.00x"},
+    {"speed", 0, "inf", "+2.00x"},
+    {"speed", 0, "-inf", "-2.00x"},
     {"retrig", 0, "1/4t", "1/4T"},
     {"retrig", 0, "OFF", "OFF"},
     {"retrig", 1, "12", "12.0 Hz"},
     {"retrig", 1, "0.1 Hz", "0.50 Hz"}, // below the slowest rate: the slowest, not off
     {"retrig", 1, "500 Hz", "100.0 Hz"},
     {"retrig", 1, "OFF", "OFF"},
+    {"retrig", 1, "off", "OFF"},
+    {"retrig", 1, "inf", "100.0 Hz"},
+    // A decimal comma, as typed where it is the decimal separator.
+    {"volume", 0, "-3,5 dB", "-3.5 dB"},
+    {"bpm", 0, "133,5", "133.5 BPM"},
+    {"speed", 0, "+1,5x", "+1.50x"},
+    {"retrigPoint", 0, "12,5%", "12%"},
+    // Choices by their names in any case.
+    {"playMode", 0, "chop", "CHOP"},
+    {"bpmSync", 0, " on ", "ON"},
+    {"speedMode", 0, "Pitch Lock", "PITCH LOCK"},
+    {"speedMode", 0, "varispeed", "VARISPEED"},
+    {"sampleBpm", 0, "95.5", "95.5 BPM"},
+    {"sampleBpm", 0, "auto", "AUTO"},
 };
 
 TEST_F (ParameterLayoutTest, TypedTextIsReadAsItsParameterShowsIt)
@@ -337,5 +354,136 @@ TEST_F (ParameterLayoutTest, TypedRatesFollowTheLiveFeel)
     EXPECT_EQ (param ("speed").getText (typedValue (param ("speed"), "3x"), 1024), "+3.00x");
     // The slowest rate sits at the moved threshold.
     EXPECT_EQ (param ("retrig").getText (typedValue (param ("retrig"), "0.5 Hz"), 1024), "0.50 Hz");
+}
+
+TEST_F (ParameterLayoutTest, EveryTextReadsBackToItself)
+{
+    // Whatever a host shows, typed back (or pasted from one instance into another), shows again.
+    for (const float detectedTempo : {0.0f, 128.0f})
+        for (const int mode : {0, 1})
+        {
+            processor.effectiveSampleBpm.store (detectedTempo);
+            setChoice ("retrigMode", mode);
+            for (auto* p : processor.getParameters())
+            {
+                SCOPED_TRACE (p->getName (64));
+                p->setValueNotifyingHost (0.37f);
+                for (int step = 0; step <= 256; ++step)
+                {
+                    const auto shown = p->getText (static_cast<float> (step) / 256.0f, 1024);
+                    // A rate a hair below standstill reads as standstill.
+                    const auto expected = shown == "-0.00x" ? juce::String ("+0.00x") : shown;
+                    ASSERT_EQ (p->getText (p->getValueForText (shown), 1024), expected);
+                }
+            }
+        }
+}
+
+TEST_F (ParameterLayoutTest, TextWithoutANumberOrAChoiceLeavesTheValueAsItIs)
+{
+    // An emptied field, a slip of the keyboard: JUCE would read 0 there (0 dB, 40 BPM, a standing
+    // record, the first choice) and "nan" as a value that is not a number.
+    setChoice ("retrigMode", 1);
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        SCOPED_TRACE (ranged.getParameterID());
+        ranged.setValueNotifyingHost (ranged.getParameterID() == "retrigMode" ? 1.0f : 0.74f);
+        for (const char* typed : {"", "   ", "abc", "nan", "-nan", "-", "+", ".", "x5", "choppy"})
+        {
+            SCOPED_TRACE (typed);
+            EXPECT_EQ (ranged.getValueForText (typed), ranged.getValue());
+        }
+    }
+}
+
+TEST_F (ParameterLayoutTest, ResetOrSetToNotANumberEveryParameterHoldsWhatAFreshInstanceHolds)
+{
+    // A host's reset to the default it was told, and a host's automation point or controller
+    // value that is NaN: that must not reach the engine (a NaN speed plays at full speed, a NaN
+    // volume is silence) nor the saved state.
+    const ZoralAudioProcessor fresh;
+    for (const bool reset : {true, false})
+    {
+        for (auto* p : processor.getParameters())
+        {
+            auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+            const auto id = ranged.getParameterID();
+            SCOPED_TRACE (id + (reset ? " reset" : " NaN"));
+            ranged.setValueNotifyingHost (0.74f);
+            ranged.setValueNotifyingHost (reset ? ranged.getDefaultValue() : std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(),
+                       fresh.apvts.getRawParameterValue (id)->load());
+            EXPECT_EQ (ranged.getValue(), ranged.getDefaultValue());
+            EXPECT_EQ (ranged.getCurrentValueAsText(), fresh.apvts.getParameter (id)->getCurrentValueAsText());
+        }
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_FALSE (saved.toString().containsIgnoreCase ("nan"));
+    }
+}
+
+struct ShortTextCase
+{
+    const char* id;
+    float value; ///< in the parameter's own units
+    int room;
+    const char* expected;
+};
+
+// Hosts with small displays ask for texts of a few characters.
+const ShortTextCase kShortTexts[] = {
+    {"bpm", 120.0f, 8, "120.0"},
+    {"bpm", 120.0f, 9, "120.0 BPM"},
+    {"bpm", 120.0f, 4, "120"},
+    {"volume", -60.0f, 4, "-inf"},
+    {"volume", -12.5f, 8, "-12.5 dB"},
+    {"volume", -12.5f, 5, "-12.5"},
+    {"speed", 0.0f, 4, "-2.0"},
+    {"speed", 0.0f, 3, "-2"},
+    {"chopSlices", 0.5f, 8, "12"},
+    {"sampleBpm", 0.0f, 8, "AUTO"},
+    {"sampleBpm", 0.0f, 12, "AUTO (128.0)"},
+    {"chopVoices", 0.0f, 8, "ONE AT A"},
+    {"chopVoices", 0.0f, 4, "ONE"},
+    {"speedMode", 1.0f, 8, "PITCH LO"},
+    {"chopSliceMode", 0.0f, 8, "TRANSIEN"},
+};
+
+TEST_F (ParameterLayoutTest, ValueTextsFitTheRoomTheHostGives)
+{
+    processor.effectiveSampleBpm.store (128.0f);
+    for (const auto& c : kShortTexts)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " in " + juce::String (c.room));
+        auto& p = param (c.id);
+        EXPECT_EQ (p.getText (p.convertTo0to1 (c.value), c.room), c.expected);
+    }
+
+    // Every text of every parameter, in both retrigger modes: never longer than asked for, and the
+    // whole text wherever it fits.
+    for (const int mode : {0, 1})
+    {
+        setChoice ("retrigMode", mode);
+        for (auto* p : processor.getParameters())
+        {
+            SCOPED_TRACE (p->getName (64));
+            for (int step = 0; step <= 64; ++step)
+            {
+                const float v = static_cast<float> (step) / 64.0f;
+                const auto whole = p->getText (v, 1024);
+                for (int room = 1; room <= 16; ++room)
+                {
+                    const auto shown = p->getText (v, room);
+                    ASSERT_LE (shown.length(), room) << whole;
+                    ASSERT_FALSE (shown.isEmpty()) << whole;
+                    if (whole.length() <= room)
+                    {
+                        ASSERT_EQ (shown, whole);
+                    }
+                }
+            }
+        }
+    }
 }
 } // namespace
