@@ -4,7 +4,7 @@
 // their slider attachments alone.
 
 #include "editor/ZoralEditor.h"
-
+#include "engine/NumberFormat.h"
 #include "plugin/ParameterChange.h"
 
 namespace zoral
@@ -16,10 +16,12 @@ namespace
 constexpr const char* syncTempoSeparator = ">";
 
 /** The leading decimal number of 'text' once everything but digits and points is dropped (so
-    signs, letters, blanks and exponents do not count); 0 when there is none. */
+    signs, letters, blanks and exponents do not count); 0 when there is none. A decimal comma, as
+    users in much of the world type it, is read as the point it stands for: dropped, it would turn
+    133,5 into 1335 BPM. */
 double typedNumber (const juce::String& text)
 {
-    return text.retainCharacters ("0123456789.").getDoubleValue();
+    return juce::String::fromUTF8 (withDecimalPoint (text.toStdString()).c_str()).retainCharacters ("0123456789.").getDoubleValue();
 }
 
 /** A sample tempo typed below this means "find it yourself" (AUTO, stored as 0). */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -34,6 +35,13 @@ std::string formatDecimals (double x, int decimals)
         text.insert (0, static_cast<size_t> (d + 1) - text.size(), '0');
     text.insert (text.size() - static_cast<size_t> (d), ".");
     return negative ? "-" + text : text;
+}
+
+std::string withDecimalPoint (std::string typed)
+{
+    if (typed.find ('.') == std::string::npos)
+        std::replace (typed.begin(), typed.end(), ',', '.');
+    return typed;
 }
 
 } // namespace zoral

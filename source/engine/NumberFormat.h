@@ -16,4 +16,9 @@ namespace zoral
     "-inf" or "nan". */
 std::string formatDecimals (double x, int decimals);
 
+/** [any] Typed text made ready for reading a decimal number whatever the user's locale: a decimal
+    comma ("133,5") becomes a point, unless the text holds a point already (the comma is then no
+    decimal mark). Everything else stays as it was. */
+std::string withDecimalPoint (std::string typed);
+
 } // namespace zoral

@@ -78,8 +78,7 @@ juce::String fitted (const juce::String& text, int maxLength)
 /** Typed text made ready for reading a number: trimmed, with a decimal comma read as a point. */
 juce::String typedNumber (const juce::String& typed)
 {
-    const auto trimmed = typed.trim();
-    return trimmed.containsChar ('.') ? trimmed : trimmed.replaceCharacter (',', '.');
+    return text (withDecimalPoint (typed.trim().toStdString()));
 }
 
 /** The number 'typed' starts with (an infinity too), or NaN when it starts with none: an empty
