@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on displays unlike the tests' usual one. What the window asks its peer to draw is
-// checked, not what the screen shows: a server may expose the part of a window that a resize
-// uncovers, but one without the shared-memory extension (a remote desktop's) was seen not to, and
-// there only what the window asks for is ever drawn.
+// checked, not what the screen shows. These cases run once more on a display without the
+// shared-memory extension (tests/CMakeLists.txt), where the server draws nothing of a window again
+// on its own: there a part the window does not ask for stays as the screen left it.
 
 #include "editor/EditorRig.h"
 
@@ -47,18 +47,29 @@ TEST_P (ZoralEditorOnAnotherScale, AWindowGrownByTheScaleIsDrawnWhole)
     r.window().setTopLeftPosition (0, 0);
     r.pointer().move (1.0f, 1.0f); // puts the window on the screen
     PaintedArea layer (r.window());
-    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
-    settle();
+    // Waits (at most three seconds) until the window has drawn all of itself since the last
+    // clear; what it left undrawn.
+    const auto undrawnAfterWaiting = [&]
+    {
+        juce::RectangleList<int> undrawn;
+        for (int wait = 0; wait < 150; ++wait)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            undrawn = juce::RectangleList<int> (r.window().getLocalBounds());
+            undrawn.subtract (layer.painted);
+            if (undrawn.isEmpty())
+                break;
+        }
+        return undrawn;
+    };
+    ASSERT_TRUE (undrawnAfterWaiting().isEmpty()) << "the window never drew itself";
 
     layer.painted.clear();
     juce::Desktop::getInstance().setGlobalScaleFactor (change.to);
-    settle();
-
-    ASSERT_EQ (r.window().getBounds().getWidth(), ZoralEditor::windowWidth);
-    ASSERT_EQ (r.window().getBounds().getHeight(), ZoralEditor::windowHeight);
-    juce::RectangleList<int> undrawn (r.window().getLocalBounds());
-    undrawn.subtract (layer.painted);
-    EXPECT_TRUE (undrawn.isEmpty()) << "left undrawn: " << undrawn.getBounds().toString();
+    const auto undrawn = undrawnAfterWaiting();
+    ASSERT_EQ (r.window().getWidth(), ZoralEditor::windowWidth);
+    ASSERT_EQ (r.window().getHeight(), ZoralEditor::windowHeight);
+    EXPECT_TRUE (undrawn.isEmpty()) << "left undrawn, within " << undrawn.getBounds().toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Changes, ZoralEditorOnAnotherScale, testing::ValuesIn (growingChanges),
