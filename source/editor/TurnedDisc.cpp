@@ -500,12 +500,19 @@ bool TurnedDisc::renderOnto (const juce::Image::BitmapData& target, const juce::
         {
             auto* line = reinterpret_cast<juce::uint32*> (target.getLinePointer (y));
             // Where the picture is opaque the turned pixels replace the target's; only round the
-            // disc's edge are they blended over it.
+            // disc's edge are they blended over it. A row that passes above or below the opaque
+            // middle is blended all along: with the centre on a half pixel across, its middle
+            // pixel would otherwise count as lying inside.
             const auto dy = static_cast<float> (y) + 0.5f - centre.y;
-            const auto opaqueHalf = std::sqrt (juce::jmax (0.0f, opaqueRadiusPixels * opaqueRadiusPixels - dy * dy));
             const auto end = x + r.count;
-            const auto opaqueFrom = juce::jlimit (x, end, static_cast<int> (std::ceil (centre.x - opaqueHalf - 0.5f)));
-            const auto opaqueTo = juce::jlimit (opaqueFrom, end, static_cast<int> (std::floor (centre.x + opaqueHalf - 0.5f)) + 1);
+            auto opaqueFrom = end;
+            auto opaqueTo = end;
+            if (const auto inside = opaqueRadiusPixels * opaqueRadiusPixels - dy * dy; inside > 0.0f)
+            {
+                const auto opaqueHalf = std::sqrt (inside);
+                opaqueFrom = juce::jlimit (x, end, static_cast<int> (std::ceil (centre.x - opaqueHalf - 0.5f)));
+                opaqueTo = juce::jlimit (opaqueFrom, end, static_cast<int> (std::floor (centre.x + opaqueHalf - 0.5f)) + 1);
+            }
             const auto part = [&] (int from, int to, bool opaque)
             {
                 if (from >= to)

@@ -437,6 +437,12 @@ void ZoralEditor::resized()
     if (getWidth() != windowWidth || getHeight() != height)
     {
         setSize (windowWidth, height);
+        // A window of its own that goes to a display of another scale is first measured back to
+        // the size it had on the screen, and JUCE asks for the repaint of this resize before it
+        // resizes the window on the screen: in the old size's pixels. The rest of the grown window
+        // would stay as the screen left it (black, without the server's expose), so it is asked
+        // for again now that the window has its new size.
+        repaint();
         return;
     }
 

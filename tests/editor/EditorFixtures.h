@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,15 @@ struct DisplayScale
     DisplayScale (const DisplayScale&) = delete;
     DisplayScale& operator= (const DisplayScale&) = delete;
 };
+
+/** A window going from a display of one scale to one of another while it is open. */
+struct ScaleChange
+{
+    const char* name;
+    float from, to; ///< display scales
+};
+
+inline void PrintTo (const ScaleChange& c, std::ostream* os) { *os << c.name; }
 
 /** The system's release of a button held when its window went away, arriving in another window
     of the program, as it does when the pointer is let go over it. */

@@ -149,10 +149,42 @@ TEST (TurnedDisc, MovedCentreLeavesNothingBehind)
     EXPECT_EQ (worstDifference (moved.frame(), fresh.frame()).first, 0);
 }
 
-TEST (TurnedDisc, OntoATargetBlendsAsJuceInsideTheClipOnly)
+/** An opaque red disc of radius 30 in a faint white rim out to 45, in a 101 pixel picture. */
+juce::Image discWithOpaqueMiddle()
 {
-    const auto picture = detailedDisc (81);
-    const juce::Point<float> centre (70.4f, 55.7f);
+    juce::Image picture (juce::Image::ARGB, 101, 101, true);
+    {
+        juce::Graphics g (picture);
+        g.setColour (juce::Colours::white.withAlpha (0.3f));
+        g.fillEllipse (juce::Rectangle<float> (90.0f, 90.0f).withCentre ({50.5f, 50.5f}));
+    }
+    for (int y = 0; y < 101; ++y)
+        for (int x = 0; x < 101; ++x)
+            if (juce::Point<float> (static_cast<float> (x) + 0.5f - 50.5f, static_cast<float> (y) + 0.5f - 50.5f).getDistanceFromOrigin() < 30.0f)
+                picture.setPixelAt (x, y, juce::Colours::red);
+    return picture;
+}
+
+struct OntoCase
+{
+    const char* name;
+    bool opaqueMiddle; ///< the picture: an opaque middle in a faint rim, or fine detail that is nowhere opaque
+    juce::Point<float> centre;
+};
+
+// A centre on a half pixel across (a record at 150 %) puts the middle column's pixel centres on the
+// disc's own centre line, above and below its opaque middle as well as across it.
+const OntoCase ontoCases[] = {{"detailBetweenPixels", false, {70.4f, 55.7f}},
+                              {"detailOnAHalfPixelAcross", false, {70.5f, 55.7f}},
+                              {"opaqueMiddleBetweenPixels", true, {70.4f, 55.7f}},
+                              {"opaqueMiddleOnAHalfPixelAcross", true, {70.5f, 55.5f}}};
+
+using TurnedDiscOntoATarget = NamedCaseTest<OntoCase>;
+
+TEST_P (TurnedDiscOntoATarget, BlendsAsJuceInsideTheClipOnly)
+{
+    const auto& c = GetParam();
+    const auto picture = c.opaqueMiddle ? discWithOpaqueMiddle() : detailedDisc (81);
     constexpr float angle = 0.9f;
 
     // Something to blend over, with some transparency of its own.
@@ -163,6 +195,7 @@ TEST (TurnedDisc, OntoATargetBlendsAsJuceInsideTheClipOnly)
             backdrop.setPixelAt (x, y, juce::Colour (static_cast<juce::uint32> (random.nextInt())).withAlpha (static_cast<juce::uint8> (100 + (x + y) % 156)));
     juce::RectangleList<int> clip;
     clip.add ({10, 5, 60, 40});
+    clip.add ({70, 0, 1, 120}); // the middle column, top to bottom
     clip.add ({75, 30, 50, 70});
     clip.add ({20, 80, 30, 30});
 
@@ -176,11 +209,11 @@ TEST (TurnedDisc, OntoATargetBlendsAsJuceInsideTheClipOnly)
         auto onto = backdrop.createCopy();
         {
             const juce::Image::BitmapData pixels (onto, juce::Image::BitmapData::readWrite);
-            ASSERT_TRUE (disc.renderOnto (pixels, clip, centre, angle));
+            ASSERT_TRUE (disc.renderOnto (pixels, clip, c.centre, angle));
         }
 
         auto reference = backdrop.createCopy();
-        const auto area = disc.render (centre, angle);
+        const auto area = disc.render (c.centre, angle);
         {
             juce::Graphics g (reference);
             g.reduceClipRegion (clip);
@@ -190,6 +223,8 @@ TEST (TurnedDisc, OntoATargetBlendsAsJuceInsideTheClipOnly)
         EXPECT_EQ (worst, 0) << "at " << at.x << ", " << at.y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Cases, TurnedDiscOntoATarget, testing::ValuesIn (ontoCases), CaseName{});
 
 TEST (TurnedDisc, OntoATargetOtherThanArgbDrawsNothing)
 {
@@ -206,20 +241,8 @@ TEST (TurnedDisc, OntoATargetOtherThanArgbDrawsNothing)
 
 TEST (TurnedDisc, OpaqueRadiusIsWhereEveryTurnIsOpaque)
 {
-    // An opaque disc of radius 30 in a faint rim out to 45, in a 101 pixel picture.
-    juce::Image picture (juce::Image::ARGB, 101, 101, true);
-    {
-        juce::Graphics g (picture);
-        g.setColour (juce::Colours::white.withAlpha (0.3f));
-        g.fillEllipse (juce::Rectangle<float> (90.0f, 90.0f).withCentre ({50.5f, 50.5f}));
-    }
-    for (int y = 0; y < 101; ++y)
-        for (int x = 0; x < 101; ++x)
-            if (juce::Point<float> (static_cast<float> (x) + 0.5f - 50.5f, static_cast<float> (y) + 0.5f - 50.5f).getDistanceFromOrigin() < 30.0f)
-                picture.setPixelAt (x, y, juce::Colours::red);
-
     TurnedDisc disc;
-    disc.setPicture (picture);
+    disc.setPicture (discWithOpaqueMiddle());
     const auto radius = disc.opaqueRadius();
     EXPECT_GT (radius, 26.0f);
     EXPECT_LT (radius, 30.0f);

@@ -454,12 +454,6 @@ INSTANTIATE_TEST_SUITE_P (Controls, ZoralEditorClosingMidDrag, testing::ValuesIn
 //==================================================================================================
 // The window going to a screen of another scale in the middle of a drag
 
-struct ScaleChange
-{
-    const char* name;
-    float from, to; ///< display scales
-};
-
 const ScaleChange scaleChanges[] = {
     {"From125To150", 1.25f, 1.5f},
     {"From200To100", 2.0f, 1.0f},
@@ -467,7 +461,6 @@ const ScaleChange scaleChanges[] = {
 };
 
 void PrintTo (const ControlCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo (const ScaleChange& c, std::ostream* os) { *os << c.name; }
 
 using ZoralEditorRescaledMidDrag = testing::TestWithParam<std::tuple<ControlCase, ScaleChange>>;
 
