@@ -87,10 +87,12 @@ public:
         The start handle wins a tie. */
     int selectionHandleAt (int x) const;
     /** Moves selection bound 'handle' (1 start, 2 end) to 'value', kept 0.002 away from the other
-        bound, inside a host gesture opened and closed as asked. */
+        bound, inside a host gesture opened and closed as asked. Without a gesture to open, a
+        value the bound already holds tells the host nothing. */
     void setSelection (int handle, float value, bool beginGesture, bool endGesture);
-    /** Sets the retrigger point to the fraction of column x, without gesture calls. */
-    void setPointFromX (int x);
+    /** Sets the retrigger point to the fraction of column x, without gesture calls; true when
+        the point moved (a point already there tells the host nothing). */
+    bool setPointFromX (int x);
     /** Makes the cuts shown the hand-placed cuts: publishes them, then switches slicing to FREE
         (in that order, so the audio thread finds them when it enters FREE). No cuts, no change. */
     void startFreeEditing();

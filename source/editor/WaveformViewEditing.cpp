@@ -131,17 +131,27 @@ void WaveformView::setSelection (int handle, float value, bool beginGesture, boo
     const float otherValue = std::clamp (other->load(), 0.0f, 1.0f);
     const float v = handle == 1 ? std::min (otherValue - minSelection, value) : std::max (otherValue + minSelection, value);
 
+    // The press sets the value it lands on; the drag's later steps only tell the host of a change.
+    const float target = std::clamp (v, 0.0f, 1.0f);
+    bool changed = true;
     if (beginGesture)
+    {
         parameter->beginChangeGesture();
-    setPlainValue (*parameter, std::clamp (v, 0.0f, 1.0f));
+        setPlainValue (*parameter, target);
+    }
+    else
+    {
+        changed = movePlainValue (*parameter, target);
+    }
     if (endGesture)
         parameter->endChangeGesture();
-    repaint();
+    if (changed)
+        repaint();
 }
 
-void WaveformView::setPointFromX (int x)
+bool WaveformView::setPointFromX (int x)
 {
-    setPlainValue (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
+    return movePlainValue (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
 }
 
 void WaveformView::publishCuts()
@@ -319,19 +329,24 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
     if (draggingCut >= 1)
     {
         const int i = draggingCut;
-        if (i < slices.count)
-        {
-            // Between its neighbours, one gap from each; neighbours closer than two gaps swap the
-            // limits, which still keeps the cut between them. Neighbours closer than one gap leave
-            // no room at all: swapped, the limits would reach past them, so the cut stays put.
-            const int previous = slices.bounds[i - 1];
-            const int next = slices.bounds[i + 1];
-            const int gap = cutGap();
-            const int lo = std::min (previous + gap, next - gap);
-            const int hi = std::max (previous + gap, next - gap);
-            if (lo > previous && hi < next)
-                slices.bounds[i] = std::clamp (pointerFrame (e.x), lo, hi);
-        }
+        if (i >= slices.count)
+            return;
+        // Between its neighbours, one gap from each; neighbours closer than two gaps swap the
+        // limits, which still keeps the cut between them. Neighbours closer than one gap leave no
+        // room at all: swapped, the limits would reach past them, so the cut stays put.
+        const int previous = slices.bounds[i - 1];
+        const int next = slices.bounds[i + 1];
+        const int gap = cutGap();
+        const int lo = std::min (previous + gap, next - gap);
+        const int hi = std::max (previous + gap, next - gap);
+        if (!(lo > previous && hi < next))
+            return;
+        // Most of a fast mouse's events land on the frame of the one before or against a limit:
+        // the audio thread and the host hear of the cuts only when the cut moves.
+        const int frame = std::clamp (pointerFrame (e.x), lo, hi);
+        if (frame == slices.bounds[i])
+            return;
+        slices.bounds[i] = frame;
         publishCuts();
         repaint();
         return;
@@ -348,11 +363,8 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (draggingPoint)
-    {
-        setPointFromX (e.x);
+    if (draggingPoint && setPointFromX (e.x))
         repaint();
-    }
 }
 
 void WaveformView::mouseUp (const juce::MouseEvent&)

@@ -13,6 +13,17 @@ inline void setPlainValue (juce::RangedAudioParameter& parameter, float plainVal
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 
+/** [message] A drag's next step: setPlainValue when 'plainValue' differs from what the parameter
+    holds; true when it did. A pointer that moves without moving the value tells the host nothing. */
+inline bool movePlainValue (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    const auto normalised = parameter.convertTo0to1 (plainValue);
+    if (parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (parameter.getValue()))
+        return false;
+    parameter.setValueNotifyingHost (normalised);
+    return true;
+}
+
 /** [message] setPlainValue on the parameter 'id' of 'tree' as one host gesture (begin, set, end), so
     a host records it as one automation step. An ID the tree does not hold changes nothing. */
 inline void setAsGesture (juce::AudioProcessorValueTreeState& tree, const char* id, float plainValue)

@@ -37,6 +37,17 @@ juce::RangedAudioParameter& parameter (StripRig& s, const char* id)
     return *s.processor().apvts.getParameter (id);
 }
 
+/** A strip showing tone() with its middle half selected: handles at columns 204 and 612. */
+struct SelectedStrip : StripRig
+{
+    SelectedStrip()
+    {
+        show (tone());
+        set ("selStart", 0.25f);
+        set ("selEnd", 0.75f);
+    }
+};
+
 /** A strip in CHOP with tone() cut into eight EVEN slices. */
 struct ChopStrip : StripRig
 {
@@ -153,10 +164,7 @@ using WaveformViewHandleDrag = NamedCaseTest<HandleDragCase>;
 TEST_P (WaveformViewHandleDrag, FollowsThePointerKeepingClearOfTheOtherHandle)
 {
     const auto& c = GetParam();
-    StripRig s;
-    s.show (tone());
-    s.set ("selStart", 0.25f);
-    s.set ("selEnd", 0.75f);
+    SelectedStrip s;
     ParameterLog moved (parameter (s, c.moved));
     ParameterLog other (parameter (s, c.other));
     ParameterLog point (parameter (s, "retrigPoint"));
@@ -175,19 +183,17 @@ TEST_P (WaveformViewHandleDrag, FollowsThePointerKeepingClearOfTheOtherHandle)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, WaveformViewHandleDrag,
-    testing::Values (HandleDragCase{"start", 206.0f, 300.0f, "selStart", "selEnd", "begin 0.252 0.367 0.367 end", 300.0f / 817.0f},
-                     HandleDragCase{"startPastEnd", 206.0f, 800.0f, "selStart", "selEnd", "begin 0.252 0.748 0.748 end", 0.748f},
-                     HandleDragCase{"startPastLeftEdge", 206.0f, -50.0f, "selStart", "selEnd", "begin 0.252 0.000 0.000 end", 0.0f},
-                     HandleDragCase{"end", 610.0f, 500.0f, "selEnd", "selStart", "begin 0.747 0.612 0.612 end", 500.0f / 817.0f},
-                     HandleDragCase{"endPastStart", 610.0f, 10.0f, "selEnd", "selStart", "begin 0.747 0.252 0.252 end", 0.252f}),
+    testing::Values (
+        HandleDragCase{"start", 206.0f, 300.0f, "selStart", "selEnd", "begin 0.252 0.367 end", 300.0f / 817.0f},
+        HandleDragCase{"startPastEnd", 206.0f, 800.0f, "selStart", "selEnd", "begin 0.252 0.748 end", 0.748f},
+        HandleDragCase{"startPastLeftEdge", 206.0f, -50.0f, "selStart", "selEnd", "begin 0.252 0.000 end", 0.0f},
+        HandleDragCase{"end", 610.0f, 500.0f, "selEnd", "selStart", "begin 0.747 0.612 end", 500.0f / 817.0f},
+        HandleDragCase{"endPastStart", 610.0f, 10.0f, "selEnd", "selStart", "begin 0.747 0.252 end", 0.252f}),
     CaseName{});
 
 TEST (WaveformViewHandles, DoubleClickOnAHandleSelectsTheWholeSampleWithoutGesture)
 {
-    StripRig s;
-    s.show (tone());
-    s.set ("selStart", 0.25f);
-    s.set ("selEnd", 0.75f);
+    SelectedStrip s;
     ParameterLog start (parameter (s, "selStart"));
     ParameterLog end (parameter (s, "selEnd"));
 
@@ -195,7 +201,7 @@ TEST (WaveformViewHandles, DoubleClickOnAHandleSelectsTheWholeSampleWithoutGestu
 
     // The first click is an ordinary (empty) drag of the end handle; the second resets both.
     EXPECT_EQ (start.text(), "0.000");
-    EXPECT_EQ (end.text(), "begin 0.749 0.749 end 1.000");
+    EXPECT_EQ (end.text(), "begin 0.749 end 1.000");
 }
 
 TEST (WaveformViewHandles, InChopADoubleClickOnAHandleAlsoAddsACut)
@@ -544,6 +550,82 @@ TEST (WaveformViewCuts, WithoutSlicesADoubleClickChangesNothingButPublishes)
 }
 
 //==================================================================================================
+// Drags that go on without changing what they set
+
+/** Counts what the processor tells the host beside the parameters (updateHostDisplay). */
+struct HostDisplayCount : juce::AudioProcessorListener
+{
+    explicit HostDisplayCount (ZoralAudioProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
+    ~HostDisplayCount() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+
+    ZoralAudioProcessor& processor;
+    int changes = 0;
+};
+
+struct StillDragCase
+{
+    const char* name;
+    bool chop;
+    float pressX;
+    const char* id;  ///< the parameter the drag sets, or nullptr (a cut)
+    float dragX[4];  ///< drag steps, each a wobble up and down and by fractions of a pixel
+    const char* log; ///< what the host sees of 'id', press to release
+    int publishes;   ///< cut sets published after the press
+};
+
+using WaveformViewStillDrag = NamedCaseTest<StillDragCase>;
+
+TEST_P (WaveformViewStillDrag, TellsTheHostAndTheAudioThreadOnlyOfChanges)
+{
+    // A hand never drags quite straight, and a mouse sends 500 to 1000 events a second: most of a
+    // drag's events are up-and-down wobble or sub-pixel moves that land on the column before.
+    const auto& c = GetParam();
+    SelectedStrip s;
+    s.set ("chopSliceMode", 1.0f);
+    if (c.chop)
+        s.chopMode();
+    std::optional<ParameterLog> log;
+    if (c.id != nullptr)
+        log.emplace (parameter (s, c.id));
+    WindowPointer pointer (s.strip);
+    pointer.press (c.pressX, 40.0f);
+    HostDisplayCount host (s.processor());
+
+    for (const float x : c.dragX)
+        for (const float y : {10.0f, 25.0f, 40.0f, 55.0f, 70.0f, 40.3f})
+            for (const float wobble : {0.0f, 0.2f, 0.4f})
+                pointer.drag (x + wobble, y);
+    pointer.release (c.dragX[3], 40.0f);
+
+    if (c.id != nullptr)
+    {
+        EXPECT_EQ (log->text(), c.log);
+    }
+    // Each set of cuts published marks the project changed: once for every move, not every event.
+    EXPECT_EQ (host.changes, c.publishes);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, WaveformViewStillDrag,
+    testing::Values (
+        // The point, first where it was pressed, then a step right, then past the end twice.
+        StillDragCase{
+            "retriggerPoint", false, 100.0f, "retrigPoint", {100, 150, 1000, 1200}, "begin 0.122 0.184 1.000 end", 0},
+        StillDragCase{
+            "selectionStart", false, 206.0f, "selStart", {206, 300, 900, 950}, "begin 0.252 0.367 0.748 end", 0},
+        StillDragCase{"selectionEnd", false, 610.0f, "selEnd", {610, 500, -40, -80}, "begin 0.747 0.612 0.252 end", 0},
+        // Cut 3 of eight EVEN slices (at column 306.4): onto the pressed column, a step right,
+        // then held against cut 4.
+        StillDragCase{"cut", true, 306.0f, nullptr, {306, 350, 700, 760}, "", 3}),
+    CaseName{});
+
+//==================================================================================================
 // Hover
 
 struct HoverCase
@@ -651,10 +733,7 @@ TEST_F (WaveformViewChip, DragsAndARevealOfOneSelectionShareOneFile)
 {
     // Each gesture wrote the selection again: five drags and a reveal left six files in the
     // folder, and a long selection held the window up each time.
-    StripRig s;
-    s.show (tone());
-    s.set ("selStart", 0.25f);
-    s.set ("selEnd", 0.75f);
+    SelectedStrip s;
     WindowPointer pointer (s.strip);
     for (int drag = 0; drag < 5; ++drag)
     {
