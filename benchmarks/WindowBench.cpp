@@ -23,6 +23,24 @@
 //   ChopVoices      CHOP with 8 slices sounding at once (overlapping voices, struck again every
 //                   second): the chop record, the strip's sounding slices and the meters move
 //
+// Scenes of a hand at work, each over RecordsTurning (or ChopVoices' CHOP set-up without its
+// notes), the pointer's events sent through the window's peer at 1000 a second as a modern mouse
+// sends them, with the hand's up-and-down and sub-pixel wobble:
+//
+//   KnobScratch     the playback record held and scratched up and down, 60 px either way, 1.5 times a
+//                   second
+//   FineScratch     the same with shift held
+//   HandleDrag      the selection's start handle dragged across the strip and back every 2 s
+//   CutDrag         CHOP, EVEN slices: a cut dragged 40 px either way and back every second
+//   SliceClicks     CHOP: a slice clicked (auditioned) 10 times a second, a new one each time
+//   StripHover      the pointer swept across the strip, no button held
+//   HeldStill       the pointer resting on the playback record while the records turn
+//
+// They report besides: host_values, the parameter values sent to the host per second;
+// host_changes, the project changes (updateHostDisplay) per second; late_frames, the ticks per
+// second of a 16 ms timer beside the window's refresh that came more than 8 ms late: the message
+// thread was held up, and the records stutter.
+//
 // Two more scenes measure JUCE and the display without this window, for reference: a plain
 // component of the window's size in its place, the same audio thread beside it, and a 16 ms
 // timer of its own:
@@ -50,9 +68,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -82,8 +103,20 @@ enum class Scene
     chopVoices,
     juceIdle,
     juceOneSquare,
-    juceTwoSquares
+    juceTwoSquares,
+    knobScratch,
+    fineScratch,
+    handleDrag,
+    cutDrag,
+    sliceClicks,
+    stripHover,
+    heldStill
 };
+
+bool isChop (Scene scene)
+{
+    return scene == Scene::chopVoices || scene == Scene::cutDrag || scene == Scene::sliceClicks;
+}
 
 bool isReference (Scene scene)
 {
@@ -110,15 +143,123 @@ double threadCpuSeconds()
     return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
 }
 
+/** A hand's pointer: where it is at 't' seconds into the scene (window coordinates), what it holds. */
+struct Hand
+{
+    juce::Point<float> at;
+    juce::ModifierKeys held;
+};
+using Gesture = std::function<Hand (double t)>;
+
 /** Runs the message loop for 'ms' as an application's loop runs it, asleep until the next event.
     (MessageManager::runDispatchLoopUntil instead looks for events every millisecond, which would
-    cost more than some of the windows measured here.) */
-void runMessageLoop (int ms)
+    cost more than some of the windows measured here.) With a 'move', a pointer event goes to
+    'window's peer every millisecond, as a 1000 Hz mouse's do, from where 'move' puts the hand at
+    that time ('start' the scene's clock); the loop dispatches what is waiting between them. */
+void runMessageLoop (int ms, juce::Component* window = nullptr, const Gesture& move = {},
+                     double start = juce::Time::getMillisecondCounterHiRes())
 {
-    bool done = false;
-    juce::Timer::callAfterDelay (ms, [&done] { done = true; });
-    while (!done)
-        juce::dispatchNextMessageOnSystemQueue (false);
+    if (!move)
+    {
+        bool done = false;
+        juce::Timer::callAfterDelay (ms, [&done] { done = true; });
+        while (!done)
+            juce::dispatchNextMessageOnSystemQueue (false);
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds (ms);
+    auto next = clock::now();
+    while (next < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        if (clock::now() < next)
+        {
+            std::this_thread::sleep_until (next);
+            continue;
+        }
+        const auto nowMs = juce::Time::getMillisecondCounterHiRes();
+        const auto hand = move ((nowMs - start) * 0.001);
+        if (auto* peer = window->getPeer())
+        {
+            juce::ModifierKeys::currentModifiers = hand.held;
+            const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                    peer->globalToLocal (window->localPointToGlobal (hand.at) * scale), hand.held,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    static_cast<juce::int64> (nowMs));
+        }
+        next += std::chrono::milliseconds (1);
+    }
+}
+
+/** The scene's hand, 't' seconds in; none for the scenes without one. */
+Gesture gestureOf (Scene scene)
+{
+    namespace geometry = zoral::skin::geometry;
+    const auto centreOf = [] (const geometry::Box& b)
+    { return juce::Point<float> (static_cast<float> (b.x + b.width / 2), static_cast<float> (b.y + b.height / 2)); };
+    const auto knob = centreOf (geometry::speedKnobBox);
+    const auto strip =
+        juce::Point<float> (static_cast<float> (geometry::stripBox.x), static_cast<float> (geometry::stripBox.y));
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    // A hand's wobble: a pixel or two up and down, a fraction of one sideways.
+    const auto wobble = [] (double t)
+    {
+        return juce::Point<float> (0.4f * static_cast<float> (std::sin (t * 97.0)),
+                                   1.5f * static_cast<float> (std::sin (t * 61.0)));
+    };
+    // The button goes down half a second in, when the window shows the sample, and stays down.
+    const auto pressed = [left] (double t) { return t > 0.5 ? left : juce::ModifierKeys(); };
+    const auto sweep = [] (double t, double from, double to, double hz)
+    {
+        const auto moving = std::max (0.0, t - 0.5);
+        const auto phase = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * hz * moving);
+        return static_cast<float> (from + (to - from) * phase);
+    };
+    switch (scene)
+    {
+    case Scene::knobScratch:
+    case Scene::fineScratch:
+    {
+        const auto fine = scene == Scene::fineScratch;
+        return [=] (double t)
+        {
+            const auto keys = fine ? pressed (t).withFlags (juce::ModifierKeys::shiftModifier) : pressed (t);
+            return Hand{knob + wobble (t) + juce::Point<float> (0.0f, sweep (t, -60.0, 60.0, 1.5)), keys};
+        };
+    }
+    case Scene::handleDrag:
+        return [=] (double t) {
+            return Hand{strip + juce::Point<float> (sweep (t, 2.0, 302.0, 0.5), 40.0f) + wobble (t), pressed (t)};
+        };
+    case Scene::cutDrag:
+        return [=] (double t) {
+            return Hand{strip + juce::Point<float> (sweep (t, 306.0, 366.0, 1.0), 40.0f) + wobble (t), pressed (t)};
+        };
+    case Scene::sliceClicks:
+        return [=] (double t)
+        {
+            // Every 100 ms a press on the next of the eight slices, held for 60 ms.
+            const auto click = static_cast<int> (t * 10.0);
+            if (t < 0.5)
+                return Hand{strip + juce::Point<float> (50.0f, 40.0f), {}};
+            const auto into = t - click * 0.1;
+            const auto x = 50.0f + 102.0f * static_cast<float> (click % 8);
+            return Hand{strip + juce::Point<float> (x, 40.0f) + wobble (t),
+                        into > 0.001 && into < 0.06 ? left : juce::ModifierKeys()};
+        };
+    case Scene::stripHover:
+        return [=] (double t) {
+            return Hand{strip + juce::Point<float> (sweep (t, 5.0, 805.0, 0.5), 40.0f) + wobble (t), {}};
+        };
+    case Scene::heldStill:
+        return [=] (double) { return Hand{knob, {}}; };
+    default:
+        return {};
+    }
 }
 
 /** A host's audio callback: one block every 512 / 48000 s on a thread of its own, with the MIDI a
@@ -184,6 +325,54 @@ public:
     int frames = 0;
 };
 
+/** What the processor tells the host: parameter values, and changes to the project beside them. */
+class HostCounter : private juce::AudioProcessorParameter::Listener, private juce::AudioProcessorListener
+{
+public:
+    explicit HostCounter (ZoralAudioProcessor& p)
+        : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+        processor.addListener (this);
+    }
+    ~HostCounter() override
+    {
+        processor.removeListener (this);
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    int values = 0;
+    int changes = 0;
+
+private:
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+
+    ZoralAudioProcessor& processor;
+};
+
+/** Counts the window's refresh ticks that come late: more than 8 ms after their 16 ms. */
+class LateTicks : private juce::Timer
+{
+public:
+    LateTicks() { startTimer (16); }
+    int late = 0;
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last > 0.0 && now - last > 24.0)
+            ++late;
+        last = now;
+    }
+    double last = 0.0;
+};
+
 /** The reference scenes' window: one colour, and a 16 ms timer that repaints the squares of the
     first 'squaresToRepaint' records (the playback record's, then the other's). */
 class PlainWindow : public juce::Component, private juce::Timer
@@ -219,28 +408,15 @@ void setUp (Scene scene, ZoralAudioProcessor& p)
     if (scene == Scene::noSample || scene == Scene::standstill || isReference (scene))
         return;
     p.deliverSample (std::make_shared<zoral::SampleData> (zoral::bench::makeStereoSample (10.0, sampleRate)));
-    switch (scene)
+    if (isChop (scene))
     {
-        case Scene::recordsTurning:
-            setParameter (p, "retrigMode", 1.0f); // HZ
-            setParameter (p, "retrig", 0.4f);
-            break;
-        case Scene::scratchPlaying:
-            setParameter (p, "retrigMode", 1.0f);
-            setParameter (p, "retrig", 0.4f);
-            break;
-        case Scene::chopVoices:
-            setParameter (p, "playMode", 1.0f);
-            setParameter (p, "chopVoices", 1.0f);    // OVERLAP
-            setParameter (p, "chopSliceMode", 1.0f); // EVEN: eight slices whatever the material
-            break;
-        case Scene::standstill:
-        case Scene::noSample:
-        case Scene::juceIdle:
-        case Scene::juceOneSquare:
-        case Scene::juceTwoSquares:
-            break;
+        setParameter (p, "playMode", 1.0f);
+        setParameter (p, "chopVoices", 1.0f);    // OVERLAP
+        setParameter (p, "chopSliceMode", 1.0f); // EVEN: eight slices whatever the material
+        return;
     }
+    setParameter (p, "retrigMode", 1.0f); // HZ: both records turn
+    setParameter (p, "retrig", 0.4f);
 }
 
 void BM_Window (benchmark::State& state, Scene scene)
@@ -280,15 +456,19 @@ void BM_Window (benchmark::State& state, Scene scene)
             zoral::test::pumpUntil ([&] { return processor.activeSample != nullptr; }, 1000);
             processor.pressPlay();
         }
-        runMessageLoop (settleMs);
+        const auto gesture = gestureOf (scene);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoop (settleMs, editor.get(), gesture, start);
 
+        HostCounter host (processor);
+        LateTicks ticks;
         for (auto _ : state)
         {
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
             const auto cpuStart = processCpuSeconds();
             const auto audioStart = audio.cpuSeconds();
             const auto framesStart = counter.frames;
-            runMessageLoop (measureMs);
+            runMessageLoop (measureMs, editor.get(), gesture, start);
             const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
             const auto cpu = processCpuSeconds() - cpuStart;
             const auto audioCpu = audio.cpuSeconds() - audioStart;
@@ -297,6 +477,15 @@ void BM_Window (benchmark::State& state, Scene scene)
             state.counters["audio_pct"] = 100.0 * audioCpu / wall;
             state.counters["window_pct"] = 100.0 * (cpu - audioCpu) / wall;
             state.counters["frames"] = (counter.frames - framesStart) / wall;
+            state.counters["host_values"] = host.values / wall;
+            state.counters["host_changes"] = host.changes / wall;
+            state.counters["late_frames"] = ticks.late / wall;
+        }
+        if (gesture)
+        {
+            // The hand lets go where it is.
+            const auto last = gesture ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001);
+            runMessageLoop (2, editor.get(), [last] (double) { return Hand{last.at, {}}; });
         }
     }
 
@@ -319,6 +508,13 @@ BENCHMARK_CAPTURE (BM_Window, NoSample, Scene::noSample)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, RecordsTurning, Scene::recordsTurning)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, ScratchPlaying, Scene::scratchPlaying)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, ChopVoices, Scene::chopVoices)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, KnobScratch, Scene::knobScratch)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, FineScratch, Scene::fineScratch)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, HandleDrag, Scene::handleDrag)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, CutDrag, Scene::cutDrag)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, SliceClicks, Scene::sliceClicks)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, StripHover, Scene::stripHover)->Apply (applyScales);
+BENCHMARK_CAPTURE (BM_Window, HeldStill, Scene::heldStill)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, JuceIdle, Scene::juceIdle)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, JuceOneSquare, Scene::juceOneSquare)->Apply (applyScales);
 BENCHMARK_CAPTURE (BM_Window, JuceTwoSquares, Scene::juceTwoSquares)->Apply (applyScales);
