@@ -90,9 +90,9 @@ public:
         bound, inside a host gesture opened and closed as asked. Without a gesture to open, a
         value the bound already holds tells the host nothing. */
     void setSelection (int handle, float value, bool beginGesture, bool endGesture);
-    /** Sets the retrigger point to the fraction of column x, without gesture calls; true when
-        the point moved (a point already there tells the host nothing). */
-    bool setPointFromX (int x);
+    /** Sets the retrigger point to the fraction of column x, without gesture calls; a point
+        already there tells the host nothing. */
+    void setPointFromX (int x);
     /** Makes the cuts shown the hand-placed cuts: publishes them, then switches slicing to FREE
         (in that order, so the audio thread finds them when it enters FREE). No cuts, no change. */
     void startFreeEditing();
@@ -111,8 +111,9 @@ public:
     bool dragOver = false;
     /** A SCRATCH press is moving the retrigger point. */
     bool draggingPoint = false;
-    /** The 21 values the strip was last repainted for; read and written by the editor's refresh. */
-    double lastState[22] = {};
+    /** The values the strip was last repainted for; read and written by the editor's refresh. A
+        drag of the point, a selection handle or a cut repaints through them, once a frame. */
+    double lastState[23] = {};
     /** The cuts shown and edited, in frames of 'sample'. */
     chop::SliceSet slices;
     /** Slice being auditioned by a press, -1 none. */

@@ -132,8 +132,8 @@ void WaveformView::setSelection (int handle, float value, bool beginGesture, boo
     const float v = handle == 1 ? std::min (otherValue - minSelection, value) : std::max (otherValue + minSelection, value);
 
     // The press sets the value it lands on; the drag's later steps only tell the host of a change.
+    // The window's refresh repaints for the new bound, once a frame however many events bring it.
     const float target = std::clamp (v, 0.0f, 1.0f);
-    bool changed = true;
     if (beginGesture)
     {
         parameter->beginChangeGesture();
@@ -141,17 +141,15 @@ void WaveformView::setSelection (int handle, float value, bool beginGesture, boo
     }
     else
     {
-        changed = movePlainValue (*parameter, target);
+        movePlainValue (*parameter, target);
     }
     if (endGesture)
         parameter->endChangeGesture();
-    if (changed)
-        repaint();
 }
 
-bool WaveformView::setPointFromX (int x)
+void WaveformView::setPointFromX (int x)
 {
-    return movePlainValue (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
+    movePlainValue (*processor.apvts.getParameter ("retrigPoint"), pointerFraction (x));
 }
 
 void WaveformView::publishCuts()
@@ -342,13 +340,13 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         if (!(lo > previous && hi < next))
             return;
         // Most of a fast mouse's events land on the frame of the one before or against a limit:
-        // the audio thread and the host hear of the cuts only when the cut moves.
+        // the audio thread and the host hear of the cuts only when the cut moves. The window's
+        // refresh repaints for it, once a frame however many events move it.
         const int frame = std::clamp (pointerFrame (e.x), lo, hi);
         if (frame == slices.bounds[i])
             return;
         slices.bounds[i] = frame;
         publishCuts();
-        repaint();
         return;
     }
 
@@ -363,8 +361,8 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (draggingPoint && setPointFromX (e.x))
-        repaint();
+    if (draggingPoint)
+        setPointFromX (e.x);
 }
 
 void WaveformView::mouseUp (const juce::MouseEvent&)

@@ -189,6 +189,9 @@ void ZoralEditor::refreshStrip()
         (p.recording.load() ? 100.0 : 0.0) + w.draggingHandle * 10.0 + w.hoveredHandle,
         // The recording counter's tenths of a second, as its text shows them.
         p.recording.load() ? std::floor (p.takeSeconds.load() * 10.0 + 0.5) : -1.0,
+        // The frame of the cut a drag holds: the strip leaves the repaint of its moves to this tick.
+        w.draggingCut >= 1 && w.draggingCut < w.slices.count ? static_cast<double> (w.slices.bounds[w.draggingCut])
+                                                             : -1.0,
     };
 
     // What the cuts are made from: mode, slice count, sensitivity, slicing, selection.

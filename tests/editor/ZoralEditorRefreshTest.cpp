@@ -123,6 +123,58 @@ TEST (ZoralEditorRepaint, EachMovingThingRepaintsOnlyItsOwnArea)
     }
 }
 
+struct StripDragCase
+{
+    const char* name;
+    bool chop;
+    float pressX; ///< strip x of a selection handle or the point's place; in CHOP, on the first cut
+};
+
+using ZoralEditorStripDrag = NamedCaseTest<StripDragCase>;
+
+TEST_P (ZoralEditorStripDrag, RepaintsTheStripOnceAFrameHoweverManyEventsMoveIt)
+{
+    // A 1000 Hz mouse sends 16 events a frame. The strip asked for its repaint on each, and JUCE
+    // flushes repaints every 10 ms: the whole strip was drawn up to 100 times a second, not 60.
+    const auto& c = GetParam();
+    EditorRig r;
+    r.show (toneSample());
+    r.hostSets ("chopSliceMode", 1.0f);
+    if (c.chop)
+        r.hostSets ("playMode", 1.0f);
+    const auto& waveform = r.window().waveform;
+    const auto strip = waveform.getBounds();
+    auto pressX = c.pressX;
+    if (c.chop)
+    {
+        ASSERT_GE (waveform.slices.count, 2);
+        pressX = static_cast<float> (waveform.slices.bounds[1]) * static_cast<float> (strip.getWidth() - 1) /
+                 static_cast<float> (waveform.sample->numFrames - 1);
+    }
+    auto& pointer = r.pointer();
+    auto& repaints = r.watchRepaints();
+    const auto stripRepaints = [&] { return std::count (repaints.areas.begin(), repaints.areas.end(), strip); };
+
+    pointer.press (static_cast<float> (strip.getX()) + pressX, 40.0f + static_cast<float> (strip.getY()));
+    r.tick();
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        SCOPED_TRACE (frame);
+        repaints.areas.clear();
+        for (int event = 1; event <= 16; ++event)
+            pointer.drag (pointer.position().x + 1.0f, pointer.position().y + (event % 2 == 0 ? 1.0f : -1.0f));
+        r.tick();
+        EXPECT_EQ (stripRepaints(), 1);
+    }
+    pointer.release (pointer.position().x, pointer.position().y);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ZoralEditorStripDrag,
+                          testing::Values (StripDragCase{"selectionStart", false, 2.0f},
+                                           StripDragCase{"retriggerPoint", false, 100.0f},
+                                           StripDragCase{"cut", true, 0.0f}),
+                          CaseName{});
+
 TEST (ZoralEditorRepaint, AMovingPlayheadIsOneRectangleWhereItsAreasMeet)
 {
     // Every rectangle of a repaint is a transfer to the screen of its own: the playhead's old and
