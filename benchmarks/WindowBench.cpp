@@ -41,7 +41,7 @@
 // second of a 16 ms timer beside the window's refresh that came more than 8 ms late: the message
 // thread was held up, and the records stutter.
 //
-// Two more scenes measure JUCE and the display without this window, for reference: a plain
+// Three more scenes measure JUCE and the display without this window, for reference: a plain
 // component of the window's size in its place, the same audio thread beside it, and a 16 ms
 // timer of its own:
 //
