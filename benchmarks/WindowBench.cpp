@@ -37,9 +37,9 @@
 //   HeldStill       the pointer resting on the playback record while the records turn
 //
 // They report besides: host_values, the parameter values sent to the host per second;
-// host_changes, the project changes (updateHostDisplay) per second; late_frames, the ticks per
-// second of a 16 ms timer beside the window's refresh that came more than 8 ms late: the message
-// thread was held up, and the records stutter.
+// host_changes, the project changes (updateHostDisplay) per second; and, for these scenes only,
+// late_frames, the ticks per second of a 16 ms timer beside the window's refresh that came more
+// than 8 ms late: the message thread was held up, and the records stutter.
 //
 // Three more scenes measure JUCE and the display without this window, for reference: a plain
 // component of the window's size in its place, the same audio thread beside it, and a 16 ms
@@ -75,6 +75,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace juce
@@ -461,7 +462,11 @@ void BM_Window (benchmark::State& state, Scene scene)
         runMessageLoop (settleMs, editor.get(), gesture, start);
 
         HostCounter host (processor);
-        LateTicks ticks;
+        // Its timer is one more wake-up for JUCE's timer thread: only the scenes of a hand have it,
+        // so the others measure the window alone.
+        std::optional<LateTicks> ticks;
+        if (gesture)
+            ticks.emplace();
         for (auto _ : state)
         {
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
@@ -479,7 +484,8 @@ void BM_Window (benchmark::State& state, Scene scene)
             state.counters["frames"] = (counter.frames - framesStart) / wall;
             state.counters["host_values"] = host.values / wall;
             state.counters["host_changes"] = host.changes / wall;
-            state.counters["late_frames"] = ticks.late / wall;
+            if (ticks)
+                state.counters["late_frames"] = ticks->late / wall;
         }
         if (gesture)
         {
