@@ -132,12 +132,10 @@ struct StripDragCase
 
 using ZoralEditorStripDrag = NamedCaseTest<StripDragCase>;
 
-TEST_P (ZoralEditorStripDrag, RepaintsTheStripOnceAFrameHoweverManyEventsMoveIt)
+/** The window showing a sample in the case's mode (EVEN slices in CHOP); where in the window the
+    case's drag starts. */
+juce::Point<float> startOfDrag (EditorRig& r, const StripDragCase& c)
 {
-    // A 1000 Hz mouse sends 16 events a frame. The strip asked for its repaint on each, and JUCE
-    // flushes repaints every 10 ms: the whole strip was drawn up to 100 times a second, not 60.
-    const auto& c = GetParam();
-    EditorRig r;
     r.show (toneSample());
     r.hostSets ("chopSliceMode", 1.0f);
     if (c.chop)
@@ -147,15 +145,26 @@ TEST_P (ZoralEditorStripDrag, RepaintsTheStripOnceAFrameHoweverManyEventsMoveIt)
     auto pressX = c.pressX;
     if (c.chop)
     {
-        ASSERT_GE (waveform.slices.count, 2);
+        EXPECT_GE (waveform.slices.count, 2);
         pressX = static_cast<float> (waveform.slices.bounds[1]) * static_cast<float> (strip.getWidth() - 1) /
                  static_cast<float> (waveform.sample->numFrames - 1);
     }
+    return {static_cast<float> (strip.getX()) + pressX, 40.0f + static_cast<float> (strip.getY())};
+}
+
+TEST_P (ZoralEditorStripDrag, RepaintsTheStripOnceAFrameHoweverManyEventsMoveIt)
+{
+    // A 1000 Hz mouse sends 16 events a frame. The strip asked for its repaint on each, and JUCE
+    // flushes repaints every 10 ms: the whole strip was drawn up to 100 times a second, not 60.
+    const auto& c = GetParam();
+    EditorRig r;
+    const auto start = startOfDrag (r, c);
+    const auto strip = r.window().waveform.getBounds();
     auto& pointer = r.pointer();
     auto& repaints = r.watchRepaints();
     const auto stripRepaints = [&] { return std::count (repaints.areas.begin(), repaints.areas.end(), strip); };
 
-    pointer.press (static_cast<float> (strip.getX()) + pressX, 40.0f + static_cast<float> (strip.getY()));
+    pointer.press (start.x, start.y);
     r.tick();
     for (int frame = 1; frame <= 3; ++frame)
     {
@@ -167,6 +176,43 @@ TEST_P (ZoralEditorStripDrag, RepaintsTheStripOnceAFrameHoweverManyEventsMoveIt)
         EXPECT_EQ (stripRepaints(), 1);
     }
     pointer.release (pointer.position().x, pointer.position().y);
+}
+
+TEST_P (ZoralEditorStripDrag, AWindowClosedMidDragEndsItAsLettingGoWould)
+{
+    // The drag's repaints wait for the refresh, and a host hears only of changes: closing the
+    // window between ticks must still close the gesture once and keep where the hand went.
+    const auto& c = GetParam();
+    EditorRig r;
+    const auto start = startOfDrag (r, c);
+    const auto& waveform = r.window().waveform;
+    HostLog host (r.processor());
+    const auto firstCut = waveform.slices.bounds[1];
+    auto& pointer = r.pointer();
+    pointer.press (start.x, start.y);
+    for (int event = 1; event <= 30; ++event)
+        pointer.drag (pointer.position().x + 1.0f, pointer.position().y);
+    const auto movedCut = waveform.slices.bounds[1];
+    if (c.chop)
+    {
+        ASSERT_GT (movedCut, firstCut) << "the drag did not move the cut";
+    }
+    r.closeWindow();
+
+    if (c.chop)
+    {
+        ASSERT_GE (r.processor().placedFreeSlices.count, 2);
+        EXPECT_EQ (r.processor().placedFreeSlices.bounds[1], movedCut);
+    }
+    else
+    {
+        const auto* id = c.pressX < 50.0f ? "selStart" : "retrigPoint";
+        const auto shape = host.shapeOf (id);
+        EXPECT_EQ (std::count (shape.begin(), shape.end(), 'b'), 1) << shape;
+        expectWellFormedGestures (shape);
+        EXPECT_GT (parameterValue (r.processor(), id), 0.01f) << host.text();
+    }
+    releaseInAnotherWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ZoralEditorStripDrag,
