@@ -14,14 +14,12 @@ inline void setPlainValue (juce::RangedAudioParameter& parameter, float plainVal
 }
 
 /** [message] A drag's next step: setPlainValue when 'plainValue' differs from what the parameter
-    holds; true when it did. A pointer that moves without moving the value tells the host nothing. */
-inline bool movePlainValue (juce::RangedAudioParameter& parameter, float plainValue)
+    holds. A pointer that moves without moving the value tells the host nothing. */
+inline void movePlainValue (juce::RangedAudioParameter& parameter, float plainValue)
 {
     const auto normalised = parameter.convertTo0to1 (plainValue);
-    if (parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (parameter.getValue()))
-        return false;
-    parameter.setValueNotifyingHost (normalised);
-    return true;
+    if (parameter.convertFrom0to1 (normalised) != parameter.convertFrom0to1 (parameter.getValue()))
+        parameter.setValueNotifyingHost (normalised);
 }
 
 /** [message] setPlainValue on the parameter 'id' of 'tree' as one host gesture (begin, set, end), so
